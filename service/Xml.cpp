@@ -1,0 +1,180 @@
+#include "service/Xml.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <mutex>
+
+namespace {
+
+xmlParserInputPtr DenyExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+// Any entity declaration stops the parse: answers never need one, and refusing
+// them rules out entity expansion bombs and external entities alike.
+void RejectEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void RejectUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) {
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+void IgnoreError(void*, xmlErrorPtr) {}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsGbFamily(std::string_view name) {
+    std::string n;
+    for (char c : name)
+        n.push_back(Lower(c));
+    return n == "gbk" || n == "gb2312" || n == "gb18030" || n == "cp936" || n == "x-gbk" || n == "euc-cn" ||
+           n == "ms936" || n == "windows-936";
+}
+
+// GBK, GB2312 and GB18030 text, decoded as GB18030 (a superset of the others).
+bool GbToUtf8(std::string_view in, std::string& out) {
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    out.clear();
+    out.resize(in.size() * 2 + 16);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    size_t used = 0;
+    bool ok = true;
+    while (srcLeft > 0) {
+        char* dst = out.data() + used;
+        size_t dstLeft = out.size() - used;
+        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        used = out.size() - dstLeft;
+        if (rc != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        ok = false; // invalid or incomplete sequence
+        break;
+    }
+    iconv_close(cd);
+    out.resize(used);
+    return ok;
+}
+
+} // namespace
+
+void XmlGlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(DenyExternalEntity);
+    });
+}
+
+std::string DeclaredEncoding(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (bytes.substr(0, 5) != "<?xml") return {};
+    const size_t end = bytes.find("?>");
+    if (end == std::string_view::npos) return {};
+    const std::string_view decl = bytes.substr(0, end);
+    size_t pos = decl.find("encoding");
+    if (pos == std::string_view::npos) return {};
+    pos += 8;
+    while (pos < decl.size() &&
+           (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
+        ++pos;
+    if (pos >= decl.size() || decl[pos] != '=') return {};
+    ++pos;
+    while (pos < decl.size() &&
+           (decl[pos] == ' ' || decl[pos] == '\t' || decl[pos] == '\r' || decl[pos] == '\n'))
+        ++pos;
+    if (pos >= decl.size() || (decl[pos] != '"' && decl[pos] != '\'')) return {};
+    const char quote = decl[pos++];
+    const size_t close = decl.find(quote, pos);
+    if (close == std::string_view::npos) return {};
+    return std::string(decl.substr(pos, close - pos));
+}
+
+XmlDocument::XmlDocument() {
+    XmlGlobalInit();
+}
+
+XmlDocument::~XmlDocument() {
+    Clear();
+}
+
+void XmlDocument::Clear() {
+    if (FDoc) xmlFreeDoc(FDoc);
+    FDoc = nullptr;
+}
+
+bool XmlDocument::Parse(std::string_view bytes) {
+    Clear();
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+
+    std::string decoded;
+    const char* forced = nullptr;
+    const bool utf16Bom = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                                                (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+    if (!utf16Bom && IsGbFamily(DeclaredEncoding(bytes))) {
+        if (!GbToUtf8(bytes, decoded)) return false;
+        bytes = decoded;
+        forced = "UTF-8";
+    }
+
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) return false;
+    ctxt->sax->entityDecl = RejectEntityDecl;
+    ctxt->sax->unparsedEntityDecl = RejectUnparsedEntityDecl;
+    ctxt->sax->serror = IgnoreError;
+    ctxt->sax->error = nullptr;
+    ctxt->sax->warning = nullptr;
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, forced,
+                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool wellFormed = doc && ctxt->wellFormed && !ctxt->disableSAX;
+    xmlFreeParserCtxt(ctxt);
+    if (!wellFormed) {
+        if (doc) xmlFreeDoc(doc);
+        return false;
+    }
+    FDoc = doc;
+    return true;
+}
+
+xmlNode* XmlDocument::Root() const {
+    return FDoc ? xmlDocGetRootElement(FDoc) : nullptr;
+}
+
+xmlNode* ElementAtOrAfter(xmlNode* node) {
+    while (node && node->type != XML_ELEMENT_NODE)
+        node = node->next;
+    return node;
+}
+
+xmlNode* ChildElement(const xmlNode* parent, std::string_view name) {
+    if (!parent) return nullptr;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c->name && name == reinterpret_cast<const char*>(c->name))
+            return c;
+    return nullptr;
+}
+
+size_t ChildElementCount(const xmlNode* parent) {
+    size_t n = 0;
+    if (!parent) return n;
+    for (xmlNode* c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) ++n;
+    return n;
+}
+
+std::string ElementText(const xmlNode* element) {
+    if (!element || !element->children) return {};
+    const xmlNode* only = element->children;
+    if (only->next || (only->type != XML_TEXT_NODE && only->type != XML_CDATA_SECTION_NODE))
+        throw XmlTextError();
+    return only->content ? std::string(reinterpret_cast<const char*>(only->content)) : std::string();
+}
