@@ -96,6 +96,11 @@ public:
     long ReadTimeoutMs() const { return FHttp.ReadTimeoutMs(); }
     void SetConnectTimeoutMs(long ms) { FHttp.SetConnectTimeoutMs(ms); }
     void SetMaxBodyBytes(size_t bytes) { FHttp.SetMaxBodyBytes(bytes); }
+    void SetTransferTimeoutMs(long ms) { FHttp.SetTransferTimeoutMs(ms); }
+    // Ends a running Fetch from another thread (it returns false) and refuses
+    // every later one: for a program on its way out.
+    void Abort() { FHttp.Abort(); }
+    bool IsAborted() const { return FHttp.IsAborted(); }
 
     // ---- Request building, shared with the proxy ----
 
