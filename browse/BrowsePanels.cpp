@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 
+#include "VelmoraConfig.h"
 #include "browse/BrowseCommon.h"
 #include "service/Request.h"
 #include "shell/MyScrollBar.h"

@@ -1,11 +1,11 @@
 #include "proxy/Answers.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <optional>
 
-#include <iconv.h>
+#include "service/Text.h"
+
 
 namespace proxy {
 
@@ -25,7 +25,7 @@ public:
     }
     void Leaf(std::string_view name, std::string_view text) {
         Open(name);
-        out_ += XmlEscape(text);
+        out_ += EscapeMarkup(text);
         Close(name);
     }
     std::string Take() { return std::move(out_); }
@@ -270,100 +270,6 @@ std::string ErrorAnswer(int code, std::string_view msg, std::string_view sub_msg
 std::string FinishXml(const std::string& body_utf8, bool gbk) {
     if (!gbk) return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n" + body_utf8;
     return "<?xml version=\"1.0\" encoding=\"GBK\" ?>\n" + Utf8ToGbk(body_utf8);
-}
-
-std::string XmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            // Control characters other than tab and line breaks are not allowed in XML.
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                out += '?';
-            else
-                out += ch;
-        }
-    }
-    return out;
-}
-
-bool IsValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return true;
-}
-
-std::string Utf8ToGbk(std::string_view text) {
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    char* in = const_cast<char*>(text.data());
-    std::size_t in_left = text.size();
-    char buf[4096];
-    while (in_left > 0) {
-        char* o = buf;
-        std::size_t o_left = sizeof buf;
-        const std::size_t r = iconv(cd, &in, &in_left, &o, &o_left);
-        out.append(buf, static_cast<std::size_t>(o - buf));
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG) continue;
-            // A character GBK cannot hold, or broken UTF-8: one "?" per character.
-            out += '?';
-            std::size_t skip = 1;
-            while (skip < in_left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
-                ++skip;
-            in += skip;
-            in_left -= skip;
-        }
-    }
-    iconv_close(cd);
-    return out;
 }
 
 } // namespace proxy

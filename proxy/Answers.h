@@ -43,9 +43,5 @@ std::string ShopClickUrl(const std::string& base_url, const Seller& seller, cons
 std::string PicUrl(const std::string& base_url, const Item& item);
 
 // ---- text ----
-std::string XmlEscape(std::string_view text); // also good for HTML text and attributes
-bool IsValidUtf8(std::string_view text);
-// UTF-8 to GBK; characters GBK lacks become "?".
-std::string Utf8ToGbk(std::string_view text);
 
 } // namespace proxy

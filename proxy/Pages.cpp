@@ -5,6 +5,7 @@
 
 #include "proxy/Answers.h"
 #include "proxy/Tables.h"
+#include "service/Text.h"
 
 namespace proxy {
 
@@ -23,7 +24,7 @@ const char* kStyle =
 std::string Head(const char* charset, const std::string& title) {
     return std::string("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=") +
-           charset + "\"><title>" + XmlEscape(title) + "</title>" + kStyle +
+           charset + "\"><title>" + EscapeMarkup(title) + "</title>" + kStyle +
            // The client scrolls these pages with its own bars, as it does its own pages.
            "</head><body scroll=\"no\">";
 }
@@ -33,7 +34,7 @@ std::string ItemCell(const Catalogue& catalogue, const Item& item) {
     std::string title = item.title;
     (void)catalogue;
     return "<div class=\"it\"><a href=\"/item/" + id + "\"><img src=\"/pic/" + id +
-           "_sum.jpg\" alt=\"\"><br>" + XmlEscape(title) + "</a><br><span class=\"p\">" +
+           "_sum.jpg\" alt=\"\"><br>" + EscapeMarkup(title) + "</a><br><span class=\"p\">" +
            FormatCents(item.price_cents) + "</span></div>";
 }
 
@@ -56,9 +57,9 @@ std::string ChannelPage(const Catalogue& catalogue) {
     int shown = 0;
     for (const Category* top : catalogue.Children(0)) {
         if (shown++ == 12) break;
-        html += "<div class=\"box\"><h2>" + XmlEscape(top->name) + "</h2><p>";
+        html += "<div class=\"box\"><h2>" + EscapeMarkup(top->name) + "</h2><p>";
         for (const Category* sub : catalogue.Children(top->cid))
-            html += XmlEscape(sub->name) + " &nbsp; ";
+            html += EscapeMarkup(sub->name) + " &nbsp; ";
         html += "</p>";
         for (const Item* item : BestIn(catalogue, top->cid, 6))
             html += ItemCell(catalogue, *item);
@@ -96,14 +97,14 @@ std::string ItemPage(const Catalogue& catalogue, const Item& item, const std::st
     const Seller& seller = catalogue.SellerOf(item);
     const std::string id = std::to_string(item.num_iid);
     std::string html = Head("utf-8", item.title);
-    html += "<h1>" + XmlEscape(item.title) + "</h1><div class=\"box\"><img src=\"/pic/" + id +
+    html += "<h1>" + EscapeMarkup(item.title) + "</h1><div class=\"box\"><img src=\"/pic/" + id +
             "_310x310.jpg\" alt=\"\" style=\"float:left;margin-right:12px\">";
     html += "<p>价格：<span class=\"p\">￥" + FormatCents(item.price_cents) + "</span></p>";
     html += "<p>30天售出 " + std::to_string(item.volume) + " 件</p>";
-    html += "<p>卖家：<a href=\"/click/shop/" + std::to_string(seller.id + 1) + "?pid=" + XmlEscape(pid) +
-            "\">" + XmlEscape(seller.nick) + "</a> (" + XmlEscape(seller.location()) + ")</p>";
+    html += "<p>卖家：<a href=\"/click/shop/" + std::to_string(seller.id + 1) + "?pid=" + EscapeMarkup(pid) +
+            "\">" + EscapeMarkup(seller.nick) + "</a> (" + EscapeMarkup(seller.location()) + ")</p>";
     html += "<p>宝贝编号：" + id + "</p>";
-    if (!pid.empty()) html += "<p>推广者：" + XmlEscape(pid) + "</p>";
+    if (!pid.empty()) html += "<p>推广者：" + EscapeMarkup(pid) + "</p>";
     html += "<div style=\"clear:both\"></div></div></body></html>";
     return html;
 }
@@ -111,11 +112,11 @@ std::string ItemPage(const Catalogue& catalogue, const Item& item, const std::st
 std::string ShopPage(const Catalogue& catalogue, const Seller& seller, const std::string& pid) {
     std::string html = Head("utf-8", seller.nick + "的店铺");
     const auto& icons = tables::CreditIcons();
-    html += "<h1>" + XmlEscape(seller.nick) + "的店铺</h1><div class=\"box\"><p>所在地：" +
-            XmlEscape(seller.location()) + " &nbsp; 信用：<img src=\"/newrank/" +
+    html += "<h1>" + EscapeMarkup(seller.nick) + "的店铺</h1><div class=\"box\"><p>所在地：" +
+            EscapeMarkup(seller.location()) + " &nbsp; 信用：<img src=\"/newrank/" +
             icons[static_cast<std::size_t>(seller.credit - 1)] + "\" alt=\"\"></p>";
     if (seller.guarantee) html += "<p>已加入消费者保障服务</p>";
-    if (!pid.empty()) html += "<p>推广者：" + XmlEscape(pid) + "</p>";
+    if (!pid.empty()) html += "<p>推广者：" + EscapeMarkup(pid) + "</p>";
     std::vector<const Item*> own;
     for (const auto& item : catalogue.items())
         if (item.seller == seller.id) own.push_back(&item);

@@ -25,6 +25,7 @@
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
+#include "service/Text.h"
 
 namespace proxy {
 

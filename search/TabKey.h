@@ -11,7 +11,3 @@
 std::string TabKey(std::string_view keyword, std::string_view category, std::string_view startPrice,
                    std::string_view endPrice, int sortIndex, int startCreditIndex, int endCreditIndex,
                    int areaIndex, bool guarantee);
-
-// UTF-8 text as GBK bytes; a character GBK lacks is written in GB18030, and a
-// byte that is not UTF-8 becomes '?'.
-std::string Utf8ToGbk(std::string_view utf8);

@@ -1,12 +1,12 @@
 #include "service/Xml.h"
 
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <mutex>
+
+#include "service/Text.h"
 
 namespace {
 
@@ -45,33 +45,6 @@ const char* GbCodec(std::string_view name) {
         n == "windows-936")
         return "GBK";
     return nullptr;
-}
-
-bool ToUtf8(const char* codec, std::string_view in, std::string& out) {
-    iconv_t cd = iconv_open("UTF-8", codec);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    out.clear();
-    out.resize(in.size() * 2 + 16);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    size_t used = 0;
-    bool ok = true;
-    while (srcLeft > 0) {
-        char* dst = out.data() + used;
-        size_t dstLeft = out.size() - used;
-        const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-        used = out.size() - dstLeft;
-        if (rc != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        ok = false; // invalid or incomplete sequence
-        break;
-    }
-    iconv_close(cd);
-    out.resize(used);
-    return ok;
 }
 
 } // namespace
@@ -132,7 +105,7 @@ bool XmlDocument::Parse(std::string_view bytes) {
                                                 (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
     const char* codec = utf16Bom ? nullptr : GbCodec(DeclaredEncoding(bytes));
     if (codec) {
-        if (!ToUtf8(codec, bytes, decoded)) return false;
+        if (!ChineseToUtf8(codec, bytes, decoded)) return false;
         bytes = decoded;
         forced = "UTF-8";
     }

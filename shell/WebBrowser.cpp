@@ -13,11 +13,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <vector>
-
+#include "service/Text.h"
 #include "shell/Platform.h"
 
 namespace {
@@ -93,30 +89,6 @@ QWebEngineScript MakeScript(const char* name, const char* source, QWebEngineScri
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
     return script;
-}
-
-QByteArray Utf8ToGb18030(const QByteArray& utf8) {
-    iconv_t cd = iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    QByteArray out;
-    std::vector<char> buffer(4096);
-    char* in = const_cast<char*>(utf8.constData());
-    size_t inLeft = static_cast<size_t>(utf8.size());
-    while (inLeft > 0) {
-        char* dst = buffer.data();
-        size_t dstLeft = buffer.size();
-        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-        out.append(buffer.data(), static_cast<qsizetype>(buffer.size() - dstLeft));
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            // Cannot happen for valid UTF-8 (GB18030 covers all of Unicode);
-            // skip the byte rather than lose the rest of the page.
-            ++in;
-            --inLeft;
-            out.append('?');
-        }
-    }
-    iconv_close(cd);
-    return out;
 }
 
 } // namespace
@@ -310,7 +282,8 @@ QByteArray EncodeDocument(const std::string& html) {
     }
     // Invalid UTF-8 becomes U+FFFD here, so the conversion below cannot fail.
     const QByteArray utf8 = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())).toUtf8();
-    return Utf8ToGb18030(utf8);
+    const std::string gb18030 = Utf8ToGb18030(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    return QByteArray(gb18030.data(), static_cast<qsizetype>(gb18030.size()));
 }
 
 void WriteHtml(TWebBrowser* view, const std::string& html) {

@@ -29,13 +29,13 @@ Catalogue Fixture() {
     std::vector<Seller> sellers = {
         seller("abc", 3, "浙江", "杭州", true), seller("小王", 8, "广东", "深圳", false),
         seller("Tom", 16, "上海", "上海", true), seller("美国代购", 12, "美国", "纽约", false)};
-    auto item = [](std::uint64_t id, const char* title, std::int64_t cid, std::size_t seller,
+    auto item = [](std::uint64_t id, const char* title, std::int64_t cid, std::size_t sellerIndex,
                    std::int64_t price, int volume, std::int64_t cv, int cn) {
         Item i;
         i.num_iid = id;
         i.title = title;
         i.cid = cid;
-        i.seller = seller;
+        i.seller = sellerIndex;
         i.price_cents = price;
         i.volume = volume;
         i.commission_volume_cents = cv;

@@ -1,4 +1,5 @@
 #include "search/TabKey.h"
+#include "service/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,11 @@ TEST(TabKey, EveryValueCounts) {
     EXPECT_EQ(base.size(), 32u);
 }
 
-TEST(Utf8ToGbk, UsesTheWindowsCodePage) {
-    EXPECT_EQ(Utf8ToGbk("a裙"), "a\xC8\xB9");
-    EXPECT_EQ(Utf8ToGbk("€"), "\x80");              // code page 936's euro sign
-    EXPECT_EQ(Utf8ToGbk("𠀀"), "\x95\x32\x82\x36"); // GB18030 four-byte form
-    EXPECT_EQ(Utf8ToGbk("a\xFF"
+TEST(Utf8ToGbkOrGb18030, UsesTheWindowsCodePage) {
+    EXPECT_EQ(Utf8ToGbkOrGb18030("a裙"), "a\xC8\xB9");
+    EXPECT_EQ(Utf8ToGbkOrGb18030("€"), "\x80");              // code page 936's euro sign
+    EXPECT_EQ(Utf8ToGbkOrGb18030("𠀀"), "\x95\x32\x82\x36"); // GB18030 four-byte form
+    EXPECT_EQ(Utf8ToGbkOrGb18030("a\xFF"
                         "b\xE8"),
               "a?b?"); // not UTF-8
 }

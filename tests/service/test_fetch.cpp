@@ -1,14 +1,14 @@
 // Fetch end to end against a loopback server, for each of the four components.
-#include "LoopbackServer.h"
 #include "service/Taobao_Itemcats.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
+#include "service/Text.h"
+#include "tests/support/LocalServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <iconv.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,29 +121,9 @@ template <class C> std::string Answer(const std::vector<Item>& items, const Shap
 }
 
 std::string Iconv(const std::string& in, const char* to) {
-    iconv_t cd = iconv_open(to, "UTF-8");
-    std::string out(in.size() * 4 + 8, '\0');
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    out.resize(out.size() - dstLeft);
+    std::string out;
+    IconvHandle(to, "UTF-8").Convert(in, out);
     return out;
-}
-
-// A loopback address on which nothing listens.
-std::string ClosedPortBase() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 }
 
 template <class C> class FetchTest : public ::testing::Test {
@@ -164,7 +144,7 @@ protected:
     bool Fetch(const Rows*& out) { return comp.Fetch(MakeCond(), Info{}, out); }
     static const std::string& Key(const Rows& rows, size_t i) { return rows[i].*K::Key; }
 
-    LoopbackServer server;
+    LocalServer server;
     C comp;
 };
 
@@ -193,15 +173,15 @@ TYPED_TEST(FetchTest, SuccessReadsRowsAndServerSeesTheBuiltUrl) {
 }
 
 TYPED_TEST(FetchTest, IncompleteConditionsSendNothing) {
-    using Cond = typename TestFixture::Cond;
+    using Conditions = typename TestFixture::Cond;
     this->server.Serve(Answer<TypeParam>(Items(1, "k")));
-    const std::function<void(Cond&)> breakers[] = {
-        [](Cond& c) { c.pid.clear(); },
-        [](Cond& c) { c.url.clear(); },
-        [](Cond& c) { TestFixture::K::Unmet(c); },
+    const std::function<void(Conditions&)> breakers[] = {
+        [](Conditions& c) { c.pid.clear(); },
+        [](Conditions& c) { c.url.clear(); },
+        [](Conditions& c) { TestFixture::K::Unmet(c); },
     };
     for (const auto& breakIt : breakers) {
-        Cond c = this->MakeCond();
+        Conditions c = this->MakeCond();
         breakIt(c);
         const typename TestFixture::Rows* out = nullptr;
         EXPECT_FALSE(this->comp.Fetch(c, {}, out));
@@ -212,9 +192,9 @@ TYPED_TEST(FetchTest, IncompleteConditionsSendNothing) {
 
 TYPED_TEST(FetchTest, FailuresLeaveRowsAndOutputUntouched) {
     using C = TypeParam;
-    using Cond = typename TestFixture::Cond;
+    using Conditions = typename TestFixture::Cond;
     const std::string good = Answer<C>(Items(2, "old"));
-    const std::string closed = ClosedPortBase();
+    const std::string closed = LocalServer::ClosedBase();
     std::string billion = R"(<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa">)";
     for (char e = 'b'; e <= 'j'; ++e)
         billion += std::string("<!ENTITY ") + e + " \"" + std::string(10, '&') + "\">";
@@ -233,10 +213,10 @@ TYPED_TEST(FetchTest, FailuresLeaveRowsAndOutputUntouched) {
 
     struct Case {
         const char* name;
-        std::function<void(LoopbackServer&, C&, Cond&)> set;
+        std::function<void(LocalServer&, C&, Conditions&)> set;
     };
     auto serve = [](std::string body, int status = 200) {
-        return [body, status](LoopbackServer& s, C&, Cond&) {
+        return [body, status](LocalServer& s, C&, Conditions&) {
             s.Respond([body, status](const httplib::Request&, httplib::Response& res) {
                 res.status = status;
                 res.set_content(body, "text/xml");
@@ -244,16 +224,16 @@ TYPED_TEST(FetchTest, FailuresLeaveRowsAndOutputUntouched) {
         };
     };
     const Case cases[] = {
-        {"connection refused", [&](LoopbackServer&, C&, Cond& c) { c.url = closed + TestFixture::K::Path; }},
+        {"connection refused", [&](LocalServer&, C&, Conditions& c) { c.url = closed + TestFixture::K::Path; }},
         {"unresolvable host",
-         [](LoopbackServer&, C&, Cond& c) { c.url = "http://velmora-no-such-host.invalid/x"; }},
+         [](LocalServer&, C&, Conditions& c) { c.url = "http://velmora-no-such-host.invalid/x"; }},
         {"no data within the read time-out",
-         [](LoopbackServer& s, C& comp, Cond&) {
-             comp.SetReadTimeoutMs(300);
+         [](LocalServer& s, C& component, Conditions&) {
+             component.SetReadTimeoutMs(300);
              s.Stall();
          }},
         {"redirect not followed",
-         [&](LoopbackServer& s, C&, Cond&) {
+         [&](LocalServer& s, C&, Conditions&) {
              // The target of the redirect answers well; following it would succeed.
              s.Respond([&](const httplib::Request& req, httplib::Response& res) {
                  res.set_content(good, "text/xml");
@@ -282,7 +262,7 @@ TYPED_TEST(FetchTest, FailuresLeaveRowsAndOutputUntouched) {
         SCOPED_TRACE(c.name);
         this->server.Serve(good);
         ASSERT_TRUE(this->Fetch(rows));
-        Cond cond = this->MakeCond();
+        Conditions cond = this->MakeCond();
         c.set(this->server, this->comp, cond);
         const size_t before = this->server.Targets().size();
         const auto start = std::chrono::steady_clock::now();
@@ -376,7 +356,9 @@ TYPED_TEST(FetchTest, CookiesGoBackOnLaterRequestsOfTheSameComponent) {
     ASSERT_TRUE(this->Fetch(rows));
     C other;
     ASSERT_TRUE(other.Fetch(this->MakeCond(), {}, rows));
-    const auto cookies = this->server.Cookies();
+    std::vector<std::string> cookies;
+    for (const auto& r : this->server.Requests())
+        cookies.push_back(r.cookie);
     ASSERT_EQ(cookies.size(), 3u);
     EXPECT_EQ(cookies[0], "");
     EXPECT_EQ(cookies[1], "sid=42");
@@ -447,7 +429,7 @@ TEST(ReadTimeout, RestartsWithEveryHeaderLineAndBodyPiece) {
 // ---- The clearing rules of each component ----
 
 TEST(SearchRows, ClearedRangeAndTotals) {
-    LoopbackServer server;
+    LocalServer server;
     TTaobaoke_Items comp;
     Tbk_Items_Cond cond;
     cond.pid = PublisherId;
@@ -475,7 +457,7 @@ TEST(SearchRows, ClearedRangeAndTotals) {
 }
 
 TEST(CategoryRows, RowsBeyond70KeepOlderCategories) {
-    LoopbackServer server;
+    LocalServer server;
     TTaobao_Itemcats comp;
     const Tb_Itemcats_Cond cond{PublisherId, server.Base() + TbItemcatsPath, "", "0"};
     const ATb_Itemcats_Info* rows = nullptr;
@@ -504,7 +486,7 @@ TEST(CategoryRows, RowsBeyond70KeepOlderCategories) {
 }
 
 TEST(SellerItemRows, LocationAndTheTwoSparedFields) {
-    LoopbackServer server;
+    LocalServer server;
     TTaobao_Items comp;
     Tb_Items_Cond cond;
     cond.pid = PublisherId;
@@ -568,7 +550,7 @@ TEST(SellerItemRows, LocationAndTheTwoSparedFields) {
 }
 
 TEST(ConvertRows, FewerItemsThanAskedClearUpToRow52) {
-    LoopbackServer server;
+    LocalServer server;
     TTaobaoke_Items_Convert comp;
     const Tbk_Items_Convert_Cond cond{PublisherId, server.Base() + TbkItemsConvertPath, "1,2,3,"};
     const ATbk_Items_Convert_Info* rows = nullptr;

@@ -74,6 +74,16 @@ public:
         });
     }
 
+    // Answers nothing until the server goes away (at most limit); later
+    // Respond or Serve calls answer the requests that come after them.
+    void Stall(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        Respond([this, limit](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(m_mutex);
+            m_cv.wait_for(lock, limit, [this] { return m_closing; });
+            res.status = 503;
+        });
+    }
+
     // While held, every answer waits (at most holdLimit) until Release or the
     // server's end; a handler that never answers is a Hold without Release.
     void Hold() {
