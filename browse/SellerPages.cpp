@@ -10,7 +10,9 @@
 
 namespace {
 
-// The head of the seller list; the four %s take the text colour.
+// The head of the seller list; the four %s take the text colour. Long pieces
+// are one literal split over lines.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::string_view SellerHeadParts[] = {
     "<head> <meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\" /> <style> "
     ".item{MARGIN: 0px;cursor:pointer;border:1px solid #dddddd;width:242px;padding-top: 7px;padding-right: "
@@ -24,6 +26,7 @@ constexpr std::string_view SellerHeadParts[] = {
     "</head><body leftMargin=0  topMargin=0 scroll=\"no\" style=\"color:",
     ";font-size:12px;width:100%; border-width=0;\">",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 // A position as at least two decimal digits (00 to 39).
 std::string Position(int i) {

@@ -6,7 +6,6 @@
 
 #include "service/Text.h"
 
-
 namespace proxy {
 
 namespace {

@@ -60,9 +60,11 @@ private:
 struct Canvas {
     int w, h;
     std::vector<std::uint8_t> px;
-    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<std::size_t>(w_ * h_), 0) {}
+    Canvas(int w_, int h_)
+        : w(w_), h(h_), px(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0) {}
     void Set(int x, int y, std::uint8_t c) {
-        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<std::size_t>(y * w + x)] = c;
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = c;
     }
 };
 

@@ -438,7 +438,7 @@ void ProxyServer::Routes() {
         }
         res.set_content(text + "\n", "text/plain; charset=utf-8");
     });
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         res.status = 500;
         res.set_content("500 Internal Server Error\n", "text/plain; charset=utf-8");
     });

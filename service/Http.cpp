@@ -10,7 +10,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Transfer {
     CURL* handle = nullptr;
-    std::string* body = nullptr;        // the body kept in memory, or
+    std::string* body = nullptr;            // the body kept in memory, or
     const HttpClient::Sink* sink = nullptr; // the caller's sink
     size_t received = 0;
     size_t cap = 0;
@@ -80,7 +80,8 @@ int Progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
     }
     NoteConnection(t);
     if (t->connected && t->readTimeoutMs > 0 &&
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - t->lastData).count() >= t->readTimeoutMs) {
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - t->lastData).count() >=
+            t->readTimeoutMs) {
         t->stalled = true;
         return 1; // aborts the transfer
     }
@@ -150,7 +151,7 @@ HttpResponse HttpClient::Get(const std::string& url, const Sink& sink) {
     curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &r.status);
     if (rc != CURLE_OK) {
         r.aborted = t.aborted;
-        r.error = t.aborted                                   ? "aborted"
+        r.error = t.aborted                                     ? "aborted"
                   : t.overflow || rc == CURLE_FILESIZE_EXCEEDED ? "body too large"
                   : t.stalled                                   ? "read time-out"
                   : t.sinkRefused                               ? "body not taken"

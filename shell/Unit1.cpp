@@ -200,8 +200,6 @@ void TForm1::BuildLayout() {
     webCount->setGeometry(0, -10, 0, 0);
     Button1 = Button(c, "Button1", QString(), QRect(8, 60, 0, 0), true);
     Button1->setDefault(true);
-
-    m_scrollBars = {ScrollBar, MyScrollBar1, ScrollBar2, ScrollBar3, ScrollBar4};
 }
 
 void TForm1::BuildNotebook() {
@@ -447,10 +445,6 @@ void TForm1::Image2Click() {
 
 void TForm1::bsSkinLinkLabel1Click() {
     TPlatform::Instance().ShellOpen(QStringLiteral(VELMORA_HOME_URL));
-}
-
-void TForm1::ScrollBar1MouseEnter(TMyScrollBar* bar) {
-    if (bar) bar->BarMouseEnter();
 }
 
 // ---- window chrome and messages ----

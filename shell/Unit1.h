@@ -151,8 +151,6 @@ public:
     QWidget* m_client = nullptr;               // the 944 x 673 client area under the caption
     class TCaptionBar* m_captionBar = nullptr; // the skinned caption
     QColor m_activeFontColor;                  // skin: active font colour of the tab section
-    QList<TMyScrollBar*> m_scrollBars;         // the five browser-linked bars
-    void ScrollBar1MouseEnter(TMyScrollBar* bar);
     void bsSkinLinkLabel1Click();
     void LoadSkin();
     void BuildLayout();

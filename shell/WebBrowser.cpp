@@ -282,7 +282,8 @@ QByteArray EncodeDocument(const std::string& html) {
     }
     // Invalid UTF-8 becomes U+FFFD here, so the conversion below cannot fail.
     const QByteArray utf8 = QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())).toUtf8();
-    const std::string gb18030 = Utf8ToGb18030(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    const std::string gb18030 =
+        Utf8ToGb18030(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     return QByteArray(gb18030.data(), static_cast<qsizetype>(gb18030.size()));
 }
 

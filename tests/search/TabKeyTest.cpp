@@ -41,7 +41,7 @@ TEST(Utf8ToGbkOrGb18030, UsesTheWindowsCodePage) {
     EXPECT_EQ(Utf8ToGbkOrGb18030("€"), "\x80");              // code page 936's euro sign
     EXPECT_EQ(Utf8ToGbkOrGb18030("𠀀"), "\x95\x32\x82\x36"); // GB18030 four-byte form
     EXPECT_EQ(Utf8ToGbkOrGb18030("a\xFF"
-                        "b\xE8"),
+                                 "b\xE8"),
               "a?b?"); // not UTF-8
 }
 

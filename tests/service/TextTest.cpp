@@ -40,11 +40,13 @@ TEST(FromUtf8, EachConversionStatesItsFallback) {
         {"GBK character", "a裙", "a\xC8\xB9", "a\xC8\xB9", "a\xC8\xB9"},
         {"euro sign of code page 936", "€", "\x80", "\x80", "\xA2\xE3"},
         {"outside GBK", "𠀀", "?", "\x95\x32\x82\x36", "\x95\x32\x82\x36"},
-        {"not UTF-8", "a\xFF"
-                      "b\xE8",
+        {"not UTF-8",
+         "a\xFF"
+         "b\xE8",
          "a?b?", "a?b?", "a?b?"},
-        {"bad continuation keeps what follows", "\xE4"
-                                                "AB",
+        {"bad continuation keeps what follows",
+         "\xE4"
+         "AB",
          "?AB", "?AB", "?AB"},
     };
     for (const auto& c : cases) {

@@ -224,7 +224,8 @@ TYPED_TEST(FetchTest, FailuresLeaveRowsAndOutputUntouched) {
         };
     };
     const Case cases[] = {
-        {"connection refused", [&](LocalServer&, C&, Conditions& c) { c.url = closed + TestFixture::K::Path; }},
+        {"connection refused",
+         [&](LocalServer&, C&, Conditions& c) { c.url = closed + TestFixture::K::Path; }},
         {"unresolvable host",
          [](LocalServer&, C&, Conditions& c) { c.url = "http://velmora-no-such-host.invalid/x"; }},
         {"no data within the read time-out",

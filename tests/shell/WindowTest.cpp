@@ -184,7 +184,7 @@ TEST_F(WindowTest, LayoutHoldsEveryControlAsPlaced) {
         {f.Image2, "Image2", "TPictureButton", {577, 28, 25, 25}, {}, true, true},
         {f.bsSkinTabControl1, "bsSkinTabControl1", "QTabBar", any, {}, true, true},
         {f.web, "web", "TWebBrowser", any, {}, true, true},
-        {f.ScrollBar, "ScrollBar", "TMyScrollBar", any, {}, f.ScrollBar->isEnabled(), true},
+        {f.ScrollBar, "ScrollBar", "TMyScrollBar", any, {}, false, true}, // no page measured yet
         {f.Panel8, "Panel8", "QWidget", {0, 644, 672, 2}, {}, true, true},
         {f.Panel7, "Panel7", "QWidget", {0, 646, 672, 21}, {}, true, true},
         {f.Label1, "Label1", "QLabel", any, "网址：", true, true},

@@ -31,7 +31,8 @@ public:
     };
 
     explicit LocalServer(Handler handler = {}) : m_handler(std::move(handler)) {
-        m_server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); });
+        m_server.Get(".*",
+                     [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         if (m_port <= 0) throw std::runtime_error("LocalServer: no free port");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -69,9 +70,8 @@ public:
     }
     // Answers every request with body and status 200.
     void Serve(std::string body, std::string type = "text/xml") {
-        Respond([body = std::move(body), type = std::move(type)](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body, type);
-        });
+        Respond([body = std::move(body), type = std::move(type)](
+                    const httplib::Request&, httplib::Response& res) { res.set_content(body, type); });
     }
 
     // Answers nothing until the server goes away (at most limit); later
