@@ -9,6 +9,7 @@
 #include "browse/BrowseCommon.h"
 #include "service/Data.h"
 #include "service/Request.h"
+#include "service/Taobao_Itemcats.h"
 #include "shell/Unit1.h"
 
 namespace {

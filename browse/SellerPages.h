@@ -8,9 +8,7 @@
 #include <string_view>
 
 #include "browse/Seller.h"
-#include "service/Taobao_Items.h"
-#include "service/Taobaoke_Items.h"
-#include "service/Taobaoke_Items_Convert.h"
+#include "service/Records.h"
 
 // "#RRGGBB " (upper-case hexadecimal, one trailing space) for a colour.
 std::string ColorToHtml(uint8_t red, uint8_t green, uint8_t blue);

@@ -6,6 +6,8 @@
 #include "browse/BrowseCommon.h"
 #include "browse/SellerPages.h"
 #include "service/Request.h"
+#include "service/Taobao_Items.h"
+#include "service/Taobaoke_Items_Convert.h"
 #include "shell/MyScrollBar.h"
 #include "shell/Platform.h"
 #include "shell/Unit1.h"

@@ -5,6 +5,7 @@
 #include "search/TabKey.h"
 #include "service/Data.h"
 #include "service/Request.h"
+#include "service/Taobaoke_Items.h"
 #include "shell/MyScrollBar.h"
 #include "shell/PictureButton.h"
 #include "shell/WebBrowser.h"
@@ -233,8 +234,7 @@ void TForm1::RunSearch(Tbk_Items_Cond cond) {
     const ATbk_Items_Info* rows = nullptr;
     const bool found = Taobaoke_Items1->Fetch(std::move(cond), Tbk_Items_Info{}, rows);
     if (found) m_results = rows;
-    QCoreApplication::postEvent(
-        this, new QEvent(static_cast<QEvent::Type>(found ? WM_SEARCH_DONE : WM_SEARCH_FAILED)));
+    PostWindowMessage(this, found ? WM_SEARCH_DONE : WM_SEARCH_FAILED);
 }
 
 void TForm1::WMSearchDone() {

@@ -2,9 +2,9 @@
 // reports its end by posting 1245 (found) or 1246 (failed) to the window.
 #pragma once
 
-#include "service/Taobaoke_Items.h"
-
 #include <QThread>
+
+#include "service/Records.h"
 
 class TForm1;
 

@@ -2,11 +2,11 @@
 // page's items. Plain record; the tree node is only referred to.
 #pragma once
 
-#include "service/Taobaoke_Items.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "service/Records.h"
 
 class QTreeWidgetItem;
 

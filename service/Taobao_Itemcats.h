@@ -2,27 +2,10 @@
 #pragma once
 
 #include "service/Fetcher.h"
+#include "service/Records.h"
 
 #include <array>
 #include <string>
-
-struct Tb_Itemcats_Cond {
-    std::string pid;
-    std::string url;
-    std::string cids;
-    std::string parent_cid;
-};
-
-struct Tb_Itemcats_Info {
-    std::string cid;
-    std::string name;
-    std::string status;
-    std::string is_parent;
-    std::string sort_order;
-    std::string parent_cid;
-};
-
-using ATb_Itemcats_Info = std::array<Tb_Itemcats_Info, 101>;
 
 struct Taobao_Itemcats_Traits {
     using Cond = Tb_Itemcats_Cond;

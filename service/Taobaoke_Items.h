@@ -2,49 +2,10 @@
 #pragma once
 
 #include "service/Fetcher.h"
+#include "service/Records.h"
 
 #include <array>
 #include <string>
-
-struct Tbk_Items_Cond {
-    std::string cid;
-    std::string pid;
-    std::string auto_send;
-    std::string area;
-    std::string url;
-    std::string sort;
-    std::string start_commissionNum;
-    std::string end_commissionNum;
-    std::string start_commissionRate;
-    std::string end_commissionRate;
-    std::string keyword;
-    std::string start_price;
-    std::string end_price;
-    std::string page_no;
-    std::string start_credit;
-    std::string end_credit;
-    std::string guarantee;
-};
-
-struct Tbk_Items_Info {
-    std::string nick;
-    std::string title;
-    std::string price;
-    std::string total_results;
-    std::string pic_url;
-    std::string num_iid;
-    std::string click_url;
-    std::string commission;
-    std::string commission_num;
-    std::string commission_rate;
-    std::string commission_volume;
-    std::string shop_click_url;
-    std::string seller_credit_score;
-    std::string item_location;
-    std::string volume;
-};
-
-using ATbk_Items_Info = std::array<Tbk_Items_Info, 64>;
 
 // The item record of the search, shared by the click-link conversion, whose
 // answer carries the same fields under the same element names.

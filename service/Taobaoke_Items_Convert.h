@@ -2,22 +2,11 @@
 #pragma once
 
 #include "service/Fetcher.h"
+#include "service/Records.h"
 #include "service/Taobaoke_Items.h"
 
 #include <array>
 #include <string>
-
-struct Tbk_Items_Convert_Cond {
-    std::string pid;
-    std::string url;
-    std::string num_iids;
-};
-
-// The conversion answers with the search's item record: the same fields, in
-// the same order, under the same element names.
-struct Tbk_Items_Convert_Info : Tbk_Items_Info {};
-
-using ATbk_Items_Convert_Info = std::array<Tbk_Items_Convert_Info, 64>;
 
 struct Taobaoke_Items_Convert_Traits {
     using Cond = Tbk_Items_Convert_Cond;

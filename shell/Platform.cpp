@@ -16,6 +16,7 @@
 #endif
 
 #include "VelmoraConfig.h"
+#include "shell/Messages.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ public:
         if (eventType != "windows_generic_MSG" || !window) return false;
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->message != 0x313 || msg->hwnd != reinterpret_cast<HWND>(window->winId())) return false;
-        QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(787)));
+        PostWindowMessage(window, WM_SYSMENU_POPUP);
         if (result) *result = 0;
         return true;
     }

@@ -20,6 +20,10 @@
 #include "VelmoraConfig.h"
 #include "service/Data.h"
 #include "service/Request.h"
+#include "service/Taobao_Itemcats.h"
+#include "service/Taobao_Items.h"
+#include "service/Taobaoke_Items.h"
+#include "service/Taobaoke_Items_Convert.h"
 #include "shell/CaptionBar.h"
 #include "shell/MyScrollBar.h"
 #include "shell/PictureButton.h"
@@ -487,7 +491,7 @@ void TForm1::bsBusinessSkinForm1Restore() {
 }
 
 bool TForm1::event(QEvent* e) {
-    switch (static_cast<int>(e->type())) {
+    switch (EventMessage(e)) {
     case WM_SEARCH_DONE:
         WMSearchDone();
         return true;

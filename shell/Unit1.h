@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -23,40 +24,23 @@
 #include <string>
 #include <vector>
 
-#include "service/Taobao_Itemcats.h"
-#include "service/Taobao_Items.h"
-#include "service/Taobaoke_Items.h"
-#include "service/Taobaoke_Items_Convert.h"
+#include "browse/Seller.h"
+#include "search/SearchWorker.h"
+#include "search/Tab.h"
+#include "service/Records.h"
+#include "shell/Messages.h"
 
+class TTaobaoke_Items;
+class TTaobao_Itemcats;
+class TTaobao_Items;
+class TTaobaoke_Items_Convert;
 class TWebBrowser;
 class TMyScrollBar;
 class TPictureButton;
 class TOK;
 
-// Private window messages, posted as events of these types to the window.
-enum : int {
-    WM_SEARCH_DONE = 1245,
-    WM_SEARCH_FAILED = 1246,
-    WM_UPDATE_DONE = 1055,
-    WM_UPDATE_FAILED = 1056,
-    WM_SYSMENU_POPUP = 787,
-};
-
 // No search worker is running. Written by the UI thread and the worker.
 extern std::atomic<bool> g_searchIdle;
-
-// ---- search workspace types (owned by search/) ----
-// BEGIN search types
-#include <QPointer>
-
-#include "search/SearchWorker.h"
-#include "search/Tab.h"
-// END search types
-
-// ---- browsing panel types (owned by browse/) ----
-// BEGIN browse types
-#include "browse/Seller.h"
-// END browse types
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -175,7 +159,7 @@ public:
     // Called by the browsing panels:
     void StartSearch();
     void ForgetNode(QTreeWidgetItem* node); // a tree node is about to be deleted
-    std::atomic<bool> m_treeChangeEnabled{true};
+    bool m_treeChangeEnabled = true;        // UI thread only
     // Filter bar and search
     int32_t m_page = 1;                         // page the next or running request asks for
     bool m_pageChange = false;                  // the running request is a page change

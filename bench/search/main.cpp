@@ -40,7 +40,7 @@ public:
     qint64 at = -1;
     QElapsedTimer* clock = nullptr;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == static_cast<QEvent::Type>(WM_SEARCH_DONE)) at = clock->nsecsElapsed();
+        if (EventMessage(e) == WM_SEARCH_DONE) at = clock->nsecsElapsed();
         return false;
     }
 };

@@ -354,10 +354,10 @@ TEST_F(WindowTest, WindowMenuBookkeepingAndMessages) {
     EXPECT_EQ(form->pos(), before);
     EXPECT_FALSE(form->N2->isEnabled());
 
-    QCoreApplication::postEvent(form.get(), new QEvent(static_cast<QEvent::Type>(1056)));
+    PostWindowMessage(form.get(), WM_UPDATE_FAILED);
     EXPECT_TRUE(WaitUntil([&] { return form->windowTitle() == QStringLiteral("Velmora"); }));
 
-    QCoreApplication::postEvent(form.get(), new QEvent(static_cast<QEvent::Type>(787)));
+    PostWindowMessage(form.get(), WM_SYSMENU_POPUP);
     EXPECT_TRUE(WaitUntil([&] { return form->bsSkinPopupMenu2->isVisible(); }));
     form->bsSkinPopupMenu2->hide();
 
@@ -369,7 +369,7 @@ TEST_F(WindowTest, WindowMenuBookkeepingAndMessages) {
     ASSERT_EQ(platform.opened.size(), 1);
 
     // Message 1055 ends the message loop.
-    QCoreApplication::postEvent(form.get(), new QEvent(static_cast<QEvent::Type>(1055)));
+    PostWindowMessage(form.get(), WM_UPDATE_DONE);
     QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
