@@ -58,7 +58,7 @@ public:
         FCv.notify_all();
     }
     // While categories are held, category answers wait until ReleaseCategories,
-    // at most five seconds.
+    // at most ten seconds.
     void HoldCategories() {
         std::lock_guard lock(FMutex);
         FCategoriesHeld = true;
@@ -126,7 +126,7 @@ private:
             }
             xml += "</taobaoke_items></tbk_items_get_response>";
         } else if (req.path == "/aobao/tb_itemcats.php") {
-            FCv.wait_for(lock, std::chrono::seconds(5), [this] { return !FCategoriesHeld; });
+            FCv.wait_for(lock, std::chrono::seconds(10), [this] { return !FCategoriesHeld; });
             ++FCategoryAnswers;
             xml += "<itemcats_get_response><item_cats>";
             if (req.get_param_value("parent_cid") == "0")

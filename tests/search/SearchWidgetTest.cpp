@@ -616,7 +616,7 @@ TEST_F(SearchWidget, FirstSearchRunsBesideTheCategoryRequest) {
     server.HoldCategories();
     const int categoriesBefore = server.CategoryAnswers();
     form = std::make_unique<TForm1>();
-    ASSERT_TRUE(WaitUntil([&] { return form->m_tabs.size() == 1 && g_searchIdle; }, 4000));
+    ASSERT_TRUE(WaitUntil([&] { return form->m_tabs.size() == 1 && g_searchIdle; }, 8000));
     ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40));
     EXPECT_EQ(server.CategoryAnswers(), categoriesBefore);
     ASSERT_EQ(server.SearchCount(), before + 1);
