@@ -76,14 +76,22 @@ bool TForm1::IsPlaceholder(const QTreeWidgetItem* node) {
     return node && !node->data(0, CidRole).isValid();
 }
 
-const ATb_Itemcats_Info* TForm1::FetchCategories(const std::string& parentCid) {
+namespace {
+
+Tb_Itemcats_Cond CategoryConditions(const std::string& parentCid) {
     Tb_Itemcats_Cond cond;
     cond.pid = PublisherId;
     cond.url = ServerUrl + TbItemcatsPath;
     cond.parent_cid = parentCid;
+    return cond;
+}
+
+} // namespace
+
+const ATb_Itemcats_Info* TForm1::FetchCategories(const std::string& parentCid) {
     const ATb_Itemcats_Info* rows = nullptr;
     TBusyCursor busy;
-    if (!Taobao_Itemcats1->Fetch(cond, Tb_Itemcats_Info{}, rows)) return nullptr;
+    if (!Taobao_Itemcats1->Fetch(CategoryConditions(parentCid), Tb_Itemcats_Info{}, rows)) return nullptr;
     return rows;
 }
 
@@ -114,13 +122,34 @@ void TForm1::LoadCategoryRoot() {
     QTreeWidgetItem* root = AddCategoryNode(nullptr, all, 0);
     bsSkinTreeView1->setCurrentItem(root); // starts the first search
 
-    const ATb_Itemcats_Info* rows = FetchCategories("0");
+    // The top level is fetched beside the first search, so neither the window
+    // nor the first result page waits for it; its nodes are added on this
+    // thread when the answer is in. No other node exists to be expanded until
+    // then, so the category component is not used twice at once.
+    m_rootLoading = true;
+    m_rootLoad = std::thread([this, cond = CategoryConditions("0")] {
+        const ATb_Itemcats_Info* rows = nullptr;
+        if (!Taobao_Itemcats1->Fetch(cond, Tb_Itemcats_Info{}, rows)) rows = nullptr;
+        QMetaObject::invokeMethod(
+            this, [this, rows] { AddRootCategories(rows); }, Qt::QueuedConnection);
+    });
+}
+
+void TForm1::AddRootCategories(const ATb_Itemcats_Info* rows) {
+    if (m_rootLoad.joinable()) m_rootLoad.join();
+    m_rootLoading = false;
     if (!rows) return;
     for (int i = 0; i < RootRows; ++i) {
         const Tb_Itemcats_Info& row = (*rows)[i];
         if (row.cid.empty() || row.name == "error") continue;
         AddCategoryNode(nullptr, row, TopCategoryIcon(row.name));
     }
+}
+
+void TForm1::StopCategoryLoad() {
+    if (!m_rootLoad.joinable()) return;
+    Taobao_Itemcats1->Abort(); // the window goes: its answer is not wanted any more
+    m_rootLoad.join();
 }
 
 void TForm1::bsSkinTreeView1Expanding(QTreeWidgetItem* node) {

@@ -27,15 +27,32 @@ void TForm1::ClearSellers() {
     ::ClearSellers(m_sellers);
 }
 
+namespace {
+
+// The record after the list's 40: the shop on screen keeps its seller there
+// when the list is rebuilt beneath it.
+constexpr int ShownShopSlot = SellerListSize;
+constexpr int ShopSlots = SellerListSize + 1;
+
+} // namespace
+
 void TForm1::RenderSellerList() {
     std::span<const Tbk_Items_Info> items;
     const int current = bsSkinTabControl1->currentIndex();
     if (current >= 0 && current < static_cast<int>(m_tabs.size())) items = m_tabs[current]->Items;
     const QColor c = m_activeFontColor.toRgb();
+    // The shop on screen stays, with its pager and item links, until the
+    // category page is chosen; the rebuild empties the record it came from.
+    const bool keepShop = !Panel9->isHidden() && m_seller >= 0 && m_seller < ShopSlots;
+    SHOP_ITEM shown;
+    if (keepShop) shown = m_sellers[m_seller];
     const std::string page = BuildSellerList(items, ColorToHtml(c.red(), c.green(), c.blue()), m_sellers);
-    // The shop shown belonged to the list just replaced; its record is gone.
-    if (Panel9->isVisible()) HideShop();
-    m_seller = -1;
+    if (keepShop) {
+        m_sellers[ShownShopSlot] = std::move(shown);
+        m_seller = ShownShopSlot;
+    } else {
+        m_seller = -1;
+    }
     WriteHtml(web2, page);
 }
 
@@ -52,7 +69,7 @@ void TForm1::web2BeforeNavigate2(const QString& url, bool* cancel) {
 }
 
 bool TForm1::ShowShop(bool fromPager) {
-    if (m_seller < 0 || m_seller >= SellerListSize) return false;
+    if (m_seller < 0 || m_seller >= ShopSlots) return false;
     SHOP_ITEM& s = m_sellers[m_seller];
     MyScrollBar1->ResetPos();
     if (s.Items[0].title.empty() || fromPager) {
@@ -96,19 +113,19 @@ void TForm1::RenderShop() {
 }
 
 void TForm1::RenderShopListPage() {
-    if (m_seller < 0 || m_seller >= SellerListSize) return;
+    if (m_seller < 0 || m_seller >= ShopSlots) return;
     WriteHtml(webShop, ShopListPageHtml(m_sellers[m_seller]));
     MyScrollBar1->setValue(0);
 }
 
 void TForm1::RenderShopPicturePage() {
-    if (m_seller < 0 || m_seller >= SellerListSize) return;
+    if (m_seller < 0 || m_seller >= ShopSlots) return;
     WriteHtml(webShop, ShopPicturePageHtml(m_sellers[m_seller]));
     MyScrollBar1->setValue(0);
 }
 
 void TForm1::UpdateShopPager() {
-    if (m_seller < 0 || m_seller >= SellerListSize) return;
+    if (m_seller < 0 || m_seller >= ShopSlots) return;
     const SHOP_ITEM& s = m_sellers[m_seller];
     const ShopPagerState state = ShopPagerFor(s.PageNo, s.PageCount);
     bsSkinButtonLabel4->setEnabled(state.first);
@@ -122,7 +139,7 @@ void TForm1::UpdateShopPager() {
 }
 
 void TForm1::GoToShopPage(int32_t pageNo) {
-    if (m_seller < 0 || m_seller >= SellerListSize) return;
+    if (m_seller < 0 || m_seller >= ShopSlots) return;
     SHOP_ITEM& s = m_sellers[m_seller];
     const int32_t before = s.PageNo;
     s.PageNo = pageNo;
@@ -137,15 +154,15 @@ void TForm1::bsSkinButtonLabel4Click() {
 }
 
 void TForm1::bsSkinButtonLabel1Click() {
-    if (m_seller >= 0 && m_seller < SellerListSize) GoToShopPage(m_sellers[m_seller].PageNo - 1);
+    if (m_seller >= 0 && m_seller < ShopSlots) GoToShopPage(m_sellers[m_seller].PageNo - 1);
 }
 
 void TForm1::bsSkinButtonLabel2Click() {
-    if (m_seller >= 0 && m_seller < SellerListSize) GoToShopPage(m_sellers[m_seller].PageNo + 1);
+    if (m_seller >= 0 && m_seller < ShopSlots) GoToShopPage(m_sellers[m_seller].PageNo + 1);
 }
 
 void TForm1::bsSkinButtonLabel3Click() {
-    if (m_seller >= 0 && m_seller < SellerListSize) GoToShopPage(m_sellers[m_seller].PageCount);
+    if (m_seller >= 0 && m_seller < ShopSlots) GoToShopPage(m_sellers[m_seller].PageCount);
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -164,7 +181,7 @@ void TForm1::webShopBeforeNavigate2(const QString& url, bool* cancel) {
 }
 
 void TForm1::OpenShopItem(int k) {
-    if (m_seller < 0 || m_seller >= SellerListSize || k < 0 || k >= ShopPageSize) return;
+    if (m_seller < 0 || m_seller >= ShopSlots || k < 0 || k >= ShopPageSize) return;
     SHOP_ITEM& s = m_sellers[m_seller];
     std::string link;
     if (!s.Items[0].click_url.empty()) {
@@ -185,7 +202,8 @@ void TForm1::OpenShopItem(int k) {
             link = s.Items[k].click_url;
         }
     }
-    if (link.empty()) link = s.ShopUrl;
+    // No usable link (none, or not a web address): the seller's shop instead.
+    if (!IsOutsideUrl(link)) link = s.ShopUrl;
     if (!IsOutsideUrl(link)) return;
     webShop->Open(QString::fromStdString(link));
 }

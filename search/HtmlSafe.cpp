@@ -179,7 +179,9 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string SafeUrl(std::string_view url) {
-    if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) return {};
+    // "//host/path" takes the scheme of the page, which is http.
+    const bool schemeRelative = url.size() > 2 && url.substr(0, 2) == "//" && url[2] != '/' && url[2] != '\\';
+    if (!schemeRelative && !StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) return {};
     // Control characters and blanks never belong in an address; a browser
     // would strip or reinterpret them.
     for (char c : url)

@@ -10,7 +10,8 @@
 std::string HtmlEscape(std::string_view text);
 
 // The address escaped for a double-quoted attribute when it is an http or https
-// URL (scheme in any letter case); an empty text for anything else
+// URL (scheme in any letter case) or a scheme-relative "//host/path", which the
+// pages resolve against their own http base; an empty text for anything else
 // (javascript:, data:, relative or empty addresses, control characters).
 std::string SafeUrl(std::string_view url);
 

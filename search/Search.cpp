@@ -64,7 +64,10 @@ void TForm1::ConnectSearchHandlers() {
     // The keyword history is kept by AddKeywordHistory alone.
     bsSkinComboBox1->setInsertPolicy(QComboBox::NoInsert);
     connect(bsSkinLinkImage1, &TPictureButton::clicked, this, [this] { bsSkinLinkImage1Click(); });
-    connect(bsSkinComboBoxEx3, &QComboBox::activated, this, [this](int) { bsSkinComboBoxEx3Change(); });
+    // Only another entry searches; picking the entry already shown does not.
+    // Showing a tab restores the entry with this signal blocked.
+    connect(bsSkinComboBoxEx3, &QComboBox::currentIndexChanged, this,
+            [this](int) { bsSkinComboBoxEx3Change(); });
     connect(bsSkinComboBox4, &QComboBox::activated, this, [this](int) { bsSkinComboBox4Change(); });
 
     // Enter reaches Button1Click through the window's shortcut (shell).
@@ -232,7 +235,11 @@ void TForm1::RunSearch(Tbk_Items_Cond cond) {
     QMetaObject::invokeMethod(
         this, [this] { setWindowTitle(QString::fromUtf8(SearchingCaption)); }, Qt::QueuedConnection);
     const ATbk_Items_Info* rows = nullptr;
-    const bool found = Taobaoke_Items1->Fetch(std::move(cond), Tbk_Items_Info{}, rows);
+    // An answer without a single item is reported like a failed search: the
+    // shopper gets the same message, and no tab is added or moved to an empty
+    // page.
+    const bool found =
+        Taobaoke_Items1->Fetch(std::move(cond), Tbk_Items_Info{}, rows) && !(*rows)[0].title.empty();
     if (found) m_results = rows;
     PostWindowMessage(this, found ? WM_SEARCH_DONE : WM_SEARCH_FAILED);
 }

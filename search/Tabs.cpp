@@ -58,7 +58,10 @@ void TForm1::ShowTab(int index) {
     bsSkinComboBox1->setEditText(QString::fromStdString(tab.Keyword));
     bsSkinSpinEdit1->setValue(QString::fromStdString(tab.StartPrice).toInt());
     bsSkinSpinEdit2->setValue(QString::fromStdString(tab.EndPrice).toInt());
-    bsSkinComboBoxEx3->setCurrentIndex(tab.SortIndex);
+    {
+        QSignalBlocker block(bsSkinComboBoxEx3); // restoring the sort order is no pick
+        bsSkinComboBoxEx3->setCurrentIndex(tab.SortIndex);
+    }
     bsSkinComboBoxEx1->setCurrentIndex(tab.StartCreditIndex);
     bsSkinComboBoxEx2->setCurrentIndex(tab.EndCreditIndex);
     bsSkinComboBox4->setCurrentIndex(tab.DisplayMode);

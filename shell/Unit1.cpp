@@ -131,6 +131,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
+    StopCategoryLoad();
     FreeTabs();
     // A search worker still running uses Taobaoke_Items1 and posts to this
     // window: let it end (it is bounded by the catalogue read time-out) first.

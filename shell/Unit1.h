@@ -22,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browse/Seller.h"
@@ -220,6 +221,10 @@ public:
     static bool IsPlaceholder(const QTreeWidgetItem* node); // stands for children not loaded yet
     QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, const Tb_Itemcats_Info& row, int image);
     const ATb_Itemcats_Info* FetchCategories(const std::string& parentCid);
+    std::thread m_rootLoad;                                // fetches the top level beside the first search
+    std::atomic<bool> m_rootLoading{false};                // the top level has not been added yet
+    void AddRootCategories(const ATb_Itemcats_Info* rows); // nullptr: the request failed
+    void StopCategoryLoad();                               // called by the destructor
     // Seller list
     ASHOP_ITEM m_sellers;
     int32_t m_seller = -1; // seller whose shop was last asked for; -1 before any

@@ -62,6 +62,7 @@ TEST_F(BrowseProxyTest, NewUserWalksThroughThePanels) {
     form = std::make_unique<TForm1>();
     form->show();
     ASSERT_TRUE(WaitUntil([&] { return g_searchIdle && form->m_tabs.size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; }));
     QTreeWidget* tree = form->bsSkinTreeView1;
 
     // The top level: "所有类目" and the platform's categories, each with its picture.

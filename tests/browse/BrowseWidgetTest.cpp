@@ -20,6 +20,7 @@
 #include "service/Data.h"
 #include "service/Request.h"
 #include "shell/MyScrollBar.h"
+#include "shell/PictureButton.h"
 #include "shell/Platform.h"
 #include "shell/Unit1.h"
 #include "shell/WebBrowser.h"
@@ -77,6 +78,7 @@ protected:
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(WaitUntil([&] { return g_searchIdle && form->m_tabs.size() == 1; }));
+        ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; })); // the tree's top level
         ASSERT_TRUE(WaitUntil([&] { return form->web2->HasDocument() && form->webShop->HasDocument(); }));
         g_searchIdle = false;
     }
@@ -384,20 +386,52 @@ TEST_F(BrowseTest, KeyboardAndRightButtonNeverReachTheSellerList) {
     inner->removeEventFilter(&seen);
 }
 
-TEST_F(BrowseTest, RebuildingTheListWhileAShopIsShownLeavesTheShop) {
+// A search started earlier ends while a seller's shop is on screen: the seller
+// list is rebuilt beneath it, and the shop stays, with its pager and item
+// clicks acting on the seller it shows, until the category page is chosen.
+TEST_F(BrowseTest, ShopOnScreenStaysWhileAnEarlierSearchEnds) {
     Start();
-    server->SetShop(3, 3);
-    ShowResultTab({"a"});
-    ClickSeller(0);
-    ASSERT_TRUE(form->Panel9->isVisible());
-    ShowResultTab({"z"});
+    g_searchIdle = true;
+    server->SetShop(41, 40); // two pages
+    server->HoldSearches(true);
+    form->bsSkinComboBox1->setEditText("later");
+    QTest::mouseClick(form->bsSkinLinkImage1, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return server->Count("/aobao/tbk_items.php") == 2; }));
+
+    // Meanwhile the shopper opens the shop of the first result's seller.
+    form->bsSkinNotebook1->setCurrentIndex(1);
+    ASSERT_TRUE(WaitUntil([&] { return PageText(form->web2).contains("卖家：first"); }));
+    Settle(100);
+    ASSERT_TRUE(ClickElement(form->web2, "div.item", 0));
+    ASSERT_TRUE(WaitUntil([&] { return form->Panel9->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return PageText(form->webShop).contains("Item 10139"); }));
+
+    server->HoldSearches(false);
+    ASSERT_TRUE(WaitUntil([&] { return g_searchIdle && form->m_tabs.size() == 2; }));
+    EXPECT_TRUE(form->Panel9->isVisible());
+    EXPECT_FALSE(form->Button1->isVisible());
+    EXPECT_EQ(form->m_sellers[0].Nick, "first"); // the new list, with an empty shop cache
+    EXPECT_TRUE(form->m_sellers[0].Items[0].title.empty());
+
+    // The shop's pager pages the seller on screen.
+    QTest::mouseClick(form->bsSkinButtonLabel2, Qt::LeftButton);
+    EXPECT_EQ(server->Count("/aobao/tb_items.php"), 2);
+    const std::string nickFirst = "&nicks=%66%69%72%73%74&page_no=2&"; // "first", each letter encoded
+    EXPECT_NE(server->Targets().back().find(nickFirst), std::string::npos) << server->Targets().back();
+    ASSERT_TRUE(WaitUntil([&] { return PageText(form->webShop).contains("Item 20103"); }));
+    EXPECT_EQ(PageList(), (QStringList{"1", "2"}));
+    EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
+
+    // An item click in the page opens that item's converted link.
+    Settle(100);
+    ASSERT_TRUE(ClickElement(form->webShop, "a[href=\"03\"]", 1));
+    ASSERT_TRUE(WaitUntil([&] { return !platform.opened.isEmpty(); }));
+    EXPECT_EQ(platform.opened.last().toStdString(), CatalogueServer::ClickUrl(CatalogueServer::ItemId(2, 3)));
+
+    // The category page puts the result area back.
+    form->bsSkinNotebook1->setCurrentIndex(0);
     EXPECT_FALSE(form->Panel9->isVisible());
     EXPECT_TRUE(form->Button1->isVisible());
-    EXPECT_EQ(form->m_seller, -1);
-    EXPECT_TRUE(form->m_sellers[0].Items[0].title.empty());
-    // The pager of the shop that was shown acts on nothing.
-    form->bsSkinButtonLabel2Click();
-    EXPECT_EQ(server->Count("/aobao/tb_items.php"), 1);
 }
 
 // ---------------------------------------------------------------- seller shop
@@ -534,6 +568,33 @@ TEST_F(BrowseTest, ItemClickOpensTheConvertedLinkPairedByItemId) {
     form->webShopBeforeNavigate2(QStringLiteral("http://velmora.local/77"), &cancel);
     EXPECT_TRUE(cancel);
     EXPECT_EQ(platform.opened.size(), opened);
+}
+
+// A converted link that is no web address opens the seller's shop instead.
+TEST_F(BrowseTest, UnusableConvertedLinkOpensTheShop) {
+    Start();
+    ShowResultTab({"a"});
+    server->SetShop(3, 3);
+    ClickSeller(0);
+    ASSERT_TRUE(form->Panel9->isVisible());
+    struct Case {
+        const char* prefix;
+        int item;
+    } cases[] = {{"ftp://click.example/item/", 0}, {"javascript:alert(", 1}, {"", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        server->SetClickPrefix(c.prefix);
+        for (ITEM& it : form->m_sellers[0].Items)
+            it.click_url.clear(); // converted again
+        bool cancel = false;
+        form->webShopBeforeNavigate2(
+            QStringLiteral("http://velmora.local/%1").arg(c.item, 2, 10, QLatin1Char('0')), &cancel);
+        EXPECT_TRUE(cancel);
+        ASSERT_FALSE(platform.opened.isEmpty());
+        EXPECT_EQ(platform.opened.last(), "http://shop.example/a");
+        platform.opened.clear();
+    }
+    EXPECT_EQ(server->Count("/aobao/tbk_items_convert.php"), 3);
 }
 
 TEST_F(BrowseTest, FailuresOpenTheShopLinkThroughThePlatform) {

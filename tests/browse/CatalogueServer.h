@@ -1,11 +1,13 @@
 // A small catalogue service on 127.0.0.1 (ephemeral port) for the browsing
 // panel tests: category, shop and conversion answers built from what a test
-// puts in, faults on demand, and a count of the requests per path.
+// puts in, faults on demand, a hold of search answers, and a count of the
+// requests per path.
 #pragma once
 
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,6 +29,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~CatalogueServer() {
+        HoldSearches(false);
         FServer.stop();
         FThread.join();
     }
@@ -41,6 +44,20 @@ public:
         FTargets.clear();
         FShopTotal = 0;
         FShopItems = 0;
+        FClickPrefix = "http://click.example/item/";
+        FSearchesHeld = false;
+        FCv.notify_all();
+    }
+    // While held, search answers wait (at most ten seconds) until the hold ends.
+    void HoldSearches(bool on) {
+        std::lock_guard lock(FMutex);
+        FSearchesHeld = on;
+        FCv.notify_all();
+    }
+    // Converted links are this text followed by the item id.
+    void SetClickPrefix(std::string prefix) {
+        std::lock_guard lock(FMutex);
+        FClickPrefix = std::move(prefix);
     }
     // Children of a parent category id ("0": the top level).
     void SetCategories(const std::string& parent, std::vector<Category> rows) {
@@ -83,7 +100,7 @@ public:
 
 private:
     void Answer(const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(FMutex);
+        std::unique_lock lock(FMutex);
         FCounts[req.path]++;
         FTargets.push_back(req.target);
         if (FFailing.count(req.path)) {
@@ -129,10 +146,11 @@ private:
             xml += "<taobaoke_items_convert_response><total_results>" + std::to_string(ids.size()) +
                    "</total_results><taobaoke_items>";
             for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-                xml += "<taobaoke_item><num_iid>" + *it + "</num_iid><click_url>" + ClickUrl(*it) +
+                xml += "<taobaoke_item><num_iid>" + *it + "</num_iid><click_url>" + FClickPrefix + *it +
                        "</click_url></taobaoke_item>";
             xml += "</taobaoke_items></taobaoke_items_convert_response>";
         } else if (req.path == "/aobao/tbk_items.php") {
+            FCv.wait_for(lock, std::chrono::seconds(10), [this] { return !FSearchesHeld; });
             // Every search finds one item of seller "first".
             xml += "<taobaoke_items_get_response><total_results>1</total_results><taobaoke_items>"
                    "<taobaoke_item><nick>first</nick><title>found</title><price>1.00</price>"
@@ -166,4 +184,7 @@ private:
     std::vector<std::string> FTargets;
     int FShopTotal = 0;
     int FShopItems = 0;
+    std::string FClickPrefix = "http://click.example/item/";
+    std::condition_variable FCv;
+    bool FSearchesHeld = false;
 };

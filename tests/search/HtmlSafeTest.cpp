@@ -20,7 +20,7 @@ TEST(HtmlEscape, EscapesMarkupAndQuotes) {
     EXPECT_EQ(HtmlEscape(""), "");
 }
 
-TEST(SafeUrl, KeepsOnlyHttpAndHttps) {
+TEST(SafeUrl, KeepsOnlyHttpHttpsAndSchemeRelative) {
     const Case cases[] = {
         {"http", "http://s.click.example/t?e=1&x=2", "http://s.click.example/t?e=1&amp;x=2"},
         {"https upper case scheme", "HTTPS://shop.example/", "HTTPS://shop.example/"},
@@ -34,6 +34,16 @@ TEST(SafeUrl, KeepsOnlyHttpAndHttps) {
         {"relative", "/item?id=1", ""},
         {"scheme only prefix", "http:/a", ""},
         {"empty", "", ""},
+        {"scheme-relative picture", "//img.example/bao/p1.jpg", "//img.example/bao/p1.jpg"},
+        {"scheme-relative link with query", "//s.click.example/t?e=1&x=2", "//s.click.example/t?e=1&amp;x=2"},
+        {"scheme-relative with quote", R"(//a/"x)", "//a/&quot;x"},
+        {"three slashes", "///img.example/p.jpg", ""},
+        {"slash backslash", "//\\img.example/p.jpg", ""},
+        {"only two slashes", "//", ""},
+        {"scheme-relative with blank", "//a/ b", ""},
+        {"ftp", "ftp://files.example/p.jpg", ""},
+        {"file", "file:///etc/passwd", ""},
+        {"vbscript", "vbscript:msgbox(1)", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SafeUrl(c.in), c.out) << c.name;

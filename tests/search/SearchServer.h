@@ -1,6 +1,7 @@
 // A small affiliate search service on 127.0.0.1 (ephemeral port) for the search
 // workspace tests: answers built from what a test puts in, a failure switch, an
-// optional hold of every search answer, and the search requests received.
+// optional hold of every search or category answer, and the search requests
+// received.
 #pragma once
 
 #include <httplib.h>
@@ -24,6 +25,7 @@ public:
     }
     ~SearchServer() {
         Release();
+        ReleaseCategories();
         FServer.stop();
         FThread.join();
     }
@@ -54,6 +56,22 @@ public:
         std::lock_guard lock(FMutex);
         FHeld = false;
         FCv.notify_all();
+    }
+    // While categories are held, category answers wait until ReleaseCategories,
+    // at most ten seconds.
+    void HoldCategories() {
+        std::lock_guard lock(FMutex);
+        FCategoriesHeld = true;
+    }
+    void ReleaseCategories() {
+        std::lock_guard lock(FMutex);
+        FCategoriesHeld = false;
+        FCv.notify_all();
+    }
+    // Category answers sent so far.
+    int CategoryAnswers() {
+        std::lock_guard lock(FMutex);
+        return FCategoryAnswers;
     }
     // Query parameters of every search request so far, in order.
     std::vector<std::multimap<std::string, std::string>> Searches() {
@@ -108,6 +126,8 @@ private:
             }
             xml += "</taobaoke_items></tbk_items_get_response>";
         } else if (req.path == "/aobao/tb_itemcats.php") {
+            FCv.wait_for(lock, std::chrono::seconds(10), [this] { return !FCategoriesHeld; });
+            ++FCategoryAnswers;
             xml += "<itemcats_get_response><item_cats>";
             if (req.get_param_value("parent_cid") == "0")
                 xml += "<item_cat><cid>16</cid><name>女装/女士精品</name><is_parent>false</is_parent>"
@@ -130,5 +150,7 @@ private:
     std::string FFirstTitle;
     bool FFail = false;
     bool FHeld = false;
+    bool FCategoriesHeld = false;
+    int FCategoryAnswers = 0;
     std::vector<std::multimap<std::string, std::string>> FSearches;
 };

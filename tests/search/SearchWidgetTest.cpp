@@ -42,6 +42,7 @@ protected:
         FallbackServerUrl = server.Base();
         form = std::make_unique<TForm1>();
         ASSERT_TRUE(WaitForSearches(1));
+        ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; })); // the category tree's top level
     }
     void TearDown() override {
         server.Release();
@@ -75,9 +76,24 @@ protected:
         return WaitUntil([&] { return RunJs(form->web, script).toInt() == expected; });
     }
 
+    // Closes every message box that opens and keeps its title and text.
+    void CloseBoxes() {
+        QObject::connect(&m_boxCloser, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            boxes << box->windowTitle() + "|" + box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_boxCloser.start(20);
+    }
+
     SearchServer server;
     std::unique_ptr<TForm1> form;
+    QStringList boxes;
+    QTimer m_boxCloser;
 };
+
+const QString NotFoundBox = "惜哉...|很抱歉，没有搜索到相关数据  ╮(╯▽╰)╭";
 
 TEST_F(SearchWidget, FirstSearchAsksForTheStartupDefaults) {
     ASSERT_EQ(server.SearchCount(), 1u);
@@ -460,11 +476,12 @@ TEST_F(SearchWidget, TabSwitchWhileARequestRuns) {
 }
 
 TEST_F(SearchWidget, EmptyOrOddAnswersAndForgottenNodes) {
-    server.SetResults(0, 0, "lots");
-    Search("none");
+    // A total that is no number: the items are shown, on no numbered page.
+    server.SetResults(0, 3, "lots");
+    Search("odd");
     ASSERT_TRUE(WaitForSearches(2));
     EXPECT_EQ(form->m_tabs[1]->PageCount, 0);
-    EXPECT_EQ(form->m_tabs[1]->Items[0].title, "");
+    EXPECT_EQ(form->m_tabs[1]->Items[2].title, "Item 1-2");
     EXPECT_EQ(form->ComboBoxPage->count(), 0);
 
     // A tab whose node goes away holds the node's parent instead.
@@ -477,6 +494,147 @@ TEST_F(SearchWidget, EmptyOrOddAnswersAndForgottenNodes) {
     form->bsSkinTabControl1->setCurrentIndex(0);
     form->bsSkinTabControl1->setCurrentIndex(1);
     EXPECT_EQ(form->bsSkinTreeView1->currentItem(), root);
+}
+
+// A successful answer without a single item is a search that found nothing:
+// the shopper gets the message box, no tab opens, and a page change that comes
+// back empty leaves the tab on the page it showed.
+TEST_F(SearchWidget, AnAnswerWithoutItemsShowsTheBoxAndKeepsTheTabs) {
+    CloseBoxes();
+    server.SetResults(0, 0);
+    Search("nothing");
+    ASSERT_TRUE(WaitUntil([&] { return !boxes.isEmpty(); }));
+    ASSERT_TRUE(WaitForSearches(2));
+    EXPECT_EQ(boxes, QStringList{NotFoundBox});
+    EXPECT_EQ(Captions(), QStringList{"所有类目"});
+    EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 0);
+    EXPECT_TRUE(InSync());
+
+    server.SetResults(200, 40); // 5 pages
+    Search("abc");
+    ASSERT_TRUE(WaitForSearches(3));
+    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    ASSERT_TRUE(WaitForSearches(4));
+    TAB& tab = *form->m_tabs[1];
+    ASSERT_EQ(tab.PageNo, 2);
+    ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40));
+
+    // The shop has shrunk meanwhile: page 3 comes back empty.
+    server.SetResults(200, 0);
+    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.size() == 2; }));
+    ASSERT_TRUE(WaitForSearches(5));
+    EXPECT_EQ(Param(LastSearch(), "page_no"), "3");
+    EXPECT_EQ(boxes.last(), NotFoundBox);
+    EXPECT_EQ(tab.PageNo, 2);
+    EXPECT_EQ(tab.PageCount, 5);
+    EXPECT_EQ(tab.Items[0].title, "Item 2-0");
+    EXPECT_EQ(form->ComboBoxPage->currentIndex(), 1);
+    EXPECT_EQ(Captions(), (QStringList{"所有类目", "abc"}));
+    EXPECT_EQ(RunJs(form->web, "document.querySelectorAll('div.li').length").toInt(), 40);
+    EXPECT_TRUE(InSync());
+}
+
+// The sort list searches when the user picks another entry, not when the entry
+// shown is picked again, and not when showing a tab restores it.
+TEST_F(SearchWidget, SortListSearchesOnlyForAnotherEntry) {
+    form->show();
+    QComboBox* sort = form->bsSkinComboBoxEx3;
+    auto pickShownEntry = [&] {
+        sort->showPopup();
+        ASSERT_TRUE(WaitUntil([&] { return sort->view()->isVisible(); }, 5000));
+        QTest::keyClick(sort->view(), Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !sort->view()->isVisible(); }, 5000));
+    };
+    // A keyword typed but not searched yet; the entry shown is picked again.
+    form->bsSkinComboBox1->setEditText("shoes");
+    pickShownEntry();
+    Settle(200);
+    EXPECT_EQ(server.SearchCount(), 1u);
+    EXPECT_EQ(sort->currentIndex(), 0);
+
+    QTest::keyClick(sort, Qt::Key_Down); // the next entry: price, low to high
+    ASSERT_TRUE(WaitForSearches(2));
+    EXPECT_EQ(Param(LastSearch(), "sort"), "price_asc");
+    EXPECT_EQ(Param(LastSearch(), "keyword"), "shoes");
+    EXPECT_EQ(Captions(), (QStringList{"所有类目", "shoes"}));
+
+    form->bsSkinComboBox1->setEditText("boots");
+    pickShownEntry();
+    Settle(200);
+    EXPECT_EQ(server.SearchCount(), 2u);
+
+    // Showing the first tab puts its own entry back without a search.
+    form->bsSkinTabControl1->setCurrentIndex(0);
+    EXPECT_EQ(sort->currentIndex(), 0);
+    Settle(200);
+    EXPECT_EQ(server.SearchCount(), 2u);
+}
+
+// A click on an item's picture opens the item's link, on a page with a single
+// item as on one with several, in both display modes.
+TEST_F(SearchWidget, PictureClickOpensTheItemLink) {
+    RecordingPlatform platform;
+    TPlatform::SetInstance(&platform);
+    form->show();
+    struct Case {
+        int items;
+        int picture;
+    };
+    const Case cases[] = {{1, 0}, {3, 2}};
+    size_t searches = server.SearchCount();
+    for (const Case& c : cases) {
+        server.SetResults(c.items, c.items);
+        Search(QString("pictures%1").arg(c.items));
+        ASSERT_TRUE(WaitForSearches(++searches));
+        ASSERT_EQ(form->m_tabs.back()->Items[c.items - 1].title, "Item 1-" + std::to_string(c.items - 1));
+        // Big pictures first, then the list, each picked with the keyboard.
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+            QTest::keyClick(form->bsSkinComboBox4, key);
+            const bool list = form->bsSkinComboBox4->currentIndex() == 1;
+            SCOPED_TRACE(std::to_string(c.items) + (list ? " items, list" : " items, big pictures"));
+            ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.div_pic').length", c.items));
+            ASSERT_TRUE(
+                WaitForScript("document.querySelectorAll('div.div_credit').length", list ? c.items : 0));
+            const QString link = QString("http://click.example/1-%1").arg(c.picture);
+            const int before = platform.opened.count(link);
+            Settle(100); // drawn once, so the click lands on the page
+            ASSERT_TRUE(ClickElement(form->web, "div.div_pic", c.picture));
+            EXPECT_TRUE(WaitUntil([&] { return platform.opened.count(link) == before + 1; }, 5000));
+        }
+    }
+    EXPECT_EQ(server.SearchCount(), 3u);
+    TPlatform::SetInstance(nullptr);
+}
+
+// The first search does not wait for the category tree: it asks for the
+// start-up defaults while the category answer is still outstanding, and its
+// result page is shown before that answer comes.
+TEST_F(SearchWidget, FirstSearchRunsBesideTheCategoryRequest) {
+    form.reset();
+    const size_t before = server.SearchCount();
+    server.HoldCategories();
+    const int categoriesBefore = server.CategoryAnswers();
+    form = std::make_unique<TForm1>();
+    ASSERT_TRUE(WaitUntil([&] { return form->m_tabs.size() == 1 && g_searchIdle; }, 8000));
+    ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40));
+    EXPECT_EQ(server.CategoryAnswers(), categoriesBefore);
+    ASSERT_EQ(server.SearchCount(), before + 1);
+    const Params p = LastSearch();
+    EXPECT_EQ(Param(p, "cid"), "0");
+    EXPECT_EQ(Param(p, "start_credit"), "5heart");
+    EXPECT_EQ(Param(p, "end_credit"), "5goldencrown");
+    EXPECT_EQ(Param(p, "sort"), "commissionVolume_desc");
+    EXPECT_EQ(form->bsSkinTreeView1->topLevelItemCount(), 1);
+
+    // The categories come in later, beneath "所有类目", which stays selected.
+    server.ReleaseCategories();
+    ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; }));
+    ASSERT_EQ(form->bsSkinTreeView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->bsSkinTreeView1->topLevelItem(1)->text(0), "女装/女士精品");
+    EXPECT_EQ(form->bsSkinTreeView1->currentItem(), form->bsSkinTreeView1->topLevelItem(0));
+    Settle(100);
+    EXPECT_EQ(server.SearchCount(), before + 1);
 }
 
 } // namespace

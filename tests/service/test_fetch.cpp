@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -425,6 +428,94 @@ TEST(ReadTimeout, RestartsWithEveryHeaderLineAndBodyPiece) {
     close(listener);
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ((*rows)[2].title, "k2");
+}
+
+// Connection set-up and reading have a limit each. A loopback listener with a
+// full accept queue (backlog 0 and one connection nobody accepts) drops further
+// connection attempts, which the client repeats about a second later: so a
+// connect can be made slow without leaving loopback.
+TEST(Timeouts, ConnectAndSilenceEachHaveTheirOwnLimit) {
+    struct Case {
+        const char* name;
+        bool fullQueue;    // the first attempt to connect is dropped
+        int roomAfterMs;   // the queue gets room after this long (with fullQueue)
+        int answerAfterMs; // after the request was read; -1: never
+        bool ok;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"slow connect, then slow first byte, each within its limit", true, 300, 1000, true, ""},
+        {"connect beyond its limit", true, -1, 0, false, "Timeout was reached"},
+        {"silence beyond its limit", false, 0, -1, false, "read time-out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(listen(listener, 0), 0);
+        socklen_t len = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+        int filler = -1;
+        if (c.fullQueue) {
+            filler = socket(AF_INET, SOCK_STREAM, 0);
+            ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        }
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            auto waitFor = [&](int ms) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                while (!done && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            };
+            if (c.fullQueue) {
+                if (c.roomAfterMs < 0) return;
+                waitFor(c.roomAfterMs);
+                close(accept(listener, nullptr, nullptr)); // the filler: room for the client
+            }
+            pollfd p{listener, POLLIN, 0};
+            if (poll(&p, 1, 5000) != 1) return;
+            const int fd = accept(listener, nullptr, nullptr);
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = read(fd, buf, sizeof buf);
+                if (n <= 0) break;
+                request.append(buf, static_cast<size_t>(n));
+            }
+            if (c.answerAfterMs >= 0) {
+                waitFor(c.answerAfterMs);
+                const std::string answer =
+                    "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            } else {
+                waitFor(5000);
+            }
+            close(fd);
+        });
+
+        HttpClient http;
+        http.SetConnectTimeoutMs(1500);
+        http.SetReadTimeoutMs(1500);
+        const auto start = std::chrono::steady_clock::now();
+        const HttpResponse r = http.Get("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/x");
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        server.join();
+        if (filler >= 0) close(filler);
+        close(listener);
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        EXPECT_EQ(r.error, c.error);
+        if (c.ok) {
+            EXPECT_EQ(r.body, "ok");
+            // Longer than either limit: neither counted the other's part.
+            EXPECT_GE(took, std::chrono::milliseconds(1800));
+        } else {
+            EXPECT_GE(took, std::chrono::milliseconds(1400));
+        }
+    }
 }
 
 // ---- The clearing rules of each component ----

@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -42,6 +43,23 @@ inline QVariant RunJs(TWebBrowser* view, const QString& script) {
     });
     WaitUntil([&] { return done; });
     return result;
+}
+
+// Clicks the left button where the index-th element matching selector is shown
+// in the view, as a user's click in the page; false when there is no such
+// element.
+inline bool ClickElement(TWebBrowser* view, const QString& selector, int index = 0) {
+    const QString script =
+        QStringLiteral("(function(){var e=document.querySelectorAll('%1')[%2];if(!e)return [];"
+                       "e.scrollIntoView({block:'center'});var b=e.getBoundingClientRect();"
+                       "return [b.left+b.width/2,b.top+b.height/2];})()")
+            .arg(selector)
+            .arg(index);
+    const QVariantList at = RunJs(view, script).toList();
+    QWidget* target = view->View()->focusProxy();
+    if (at.size() != 2 || !target) return false;
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(at[0].toDouble()), qRound(at[1].toDouble())));
+    return true;
 }
 
 // Lets the event loop run for a while (for "nothing more happens" checks).
