@@ -82,12 +82,15 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
 
 } // namespace
 
-int main() {
-    const std::vector<size_t> sizes = {16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20};
+int main(int argc, char** argv) {
+    // "titles" or "answers" runs one half only.
+    const std::string only = argc > 1 ? argv[1] : "";
+    // Up to the title cap the sanitiser reads everything; beyond it, the cap.
+    const std::vector<size_t> sizes = {2 << 10, 8 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20, 4 << 20};
     constexpr double StopAfterSeconds = 5;
 
     std::printf("SanitizeMarkup (input bytes per second)\n");
-    for (const Pattern& p : TitlePatterns()) {
+    for (const Pattern& p : only == "answers" ? std::vector<Pattern>{} : TitlePatterns()) {
         for (size_t size : sizes) {
             const std::string in = p.make(size);
             const auto t0 = Clock::now();
@@ -101,7 +104,7 @@ int main() {
 
     std::printf("Answer reading, search component (body bytes per second)\n");
     auto items = std::make_unique<TTaobaoke_Items>();
-    for (const Pattern& p : AnswerPatterns()) {
+    for (const Pattern& p : only == "titles" ? std::vector<Pattern>{} : AnswerPatterns()) {
         for (size_t size : sizes) {
             const std::string body = p.make(size);
             const ATbk_Items_Info* rows = nullptr;

@@ -45,10 +45,11 @@ struct Row {
     const char* file;
     Comp comp;
     Serve serve;
-    bool ok;           // Fetch / GetSoftInfo
-    int rows;          // rows up to the first without a key (-1: not checked)
-    const char* first; // key of row 0 (soft information: Version); nullptr: not checked
-    const char* total; // total_results of row 0; nullptr: not checked
+    bool ok;                      // Fetch / GetSoftInfo
+    int rows;                     // rows up to the first without a key (-1: not checked)
+    const char* first;            // key of row 0 (soft information: Version); nullptr: not checked
+    const char* total;            // total_results of row 0; nullptr: not checked
+    const char* absent = nullptr; // text no generated page may hold
 };
 
 constexpr Serve B = Serve::Body;
@@ -91,7 +92,7 @@ const Row kRows[] = {
     {"search/total-negative.xml", Comp::Search, B, true, 3, nullptr, "-5"},
     {"search/total-huge.xml", Comp::Search, B, true, 3, nullptr, "99999999999999999999999"},
     {"search/total-not-a-number.xml", Comp::Search, B, true, 3, nullptr, "abc"},
-    {"search/credit-scores.xml", Comp::Search, B, true, 4, "c0", "3"},
+    {"search/credit-scores.xml", Comp::Search, B, true, 4, "c0", "3", "/newrank/"},
     {"search/titles-script.xml", Comp::Search, B, true, 13, "<script>alert(1)</script>x", "3"},
     {"search/quadratic-title.xml", Comp::Search, B, true, 3, nullptr, "3"},
     // Categories.
@@ -355,13 +356,22 @@ TEST(Corpus, EveryAnswerGivesItsDefinedResult) {
         }
         EXPECT_EQ(err, "") << "written to stderr";
         ASSERT_EQ(r.ok, row.ok);
-        if (row.rows >= 0) EXPECT_EQ(r.rows, row.rows);
-        if (row.first) EXPECT_EQ(r.first, row.first);
-        if (row.total) EXPECT_EQ(r.total, row.total);
+        if (row.rows >= 0) {
+            EXPECT_EQ(r.rows, row.rows);
+        }
+        if (row.first) {
+            EXPECT_EQ(r.first, row.first);
+        }
+        if (row.total) {
+            EXPECT_EQ(r.total, row.total);
+        }
         if (!r.pages.empty()) {
             const auto& allowed = Reference(row.comp);
             for (size_t k = 0; k < r.pages.size(); ++k) {
                 EXPECT_EQ(htmlscan::Unsafe(r.pages[k], allowed[k]), "") << "page " << k;
+                if (row.absent) {
+                    EXPECT_EQ(r.pages[k].find(row.absent), std::string::npos) << "page " << k;
+                }
                 // Pages are written through a data: URL, which takes 2 MB at most.
                 EXPECT_LT(r.pages[k].size(), size_t(2) * 1000 * 1000) << "page " << k;
             }

@@ -131,15 +131,63 @@ inline std::string NoDigits(std::string_view s) {
     return out;
 }
 
+// An attribute value with its character references resolved as a browser
+// would (numeric ones and the few named ones that matter in an address).
+inline std::string DecodeReferences(std::string_view v) {
+    std::string out;
+    for (size_t i = 0; i < v.size();) {
+        if (v[i] != '&') {
+            out += v[i++];
+            continue;
+        }
+        size_t j = i + 1;
+        unsigned long code = 0;
+        bool numeric = false;
+        if (j < v.size() && v[j] == '#') {
+            ++j;
+            const bool hex = j < v.size() && (v[j] == 'x' || v[j] == 'X');
+            if (hex) ++j;
+            const size_t ds = j;
+            while (j < v.size() && j - ds < 8 &&
+                   ((v[j] >= '0' && v[j] <= '9') ||
+                    (hex && ((v[j] >= 'a' && v[j] <= 'f') || (v[j] >= 'A' && v[j] <= 'F'))))) {
+                const char c = v[j];
+                code = code * (hex ? 16 : 10) +
+                       static_cast<unsigned long>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+                ++j;
+            }
+            numeric = j > ds;
+        }
+        if (numeric) {
+            out += code < 0x80 ? static_cast<char>(code) : '?';
+            i = (j < v.size() && v[j] == ';') ? j + 1 : j;
+            continue;
+        }
+        static const std::pair<const char*, char> named[] = {
+            {"amp;", '&'}, {"quot;", '"'},  {"apos;", '\''}, {"lt;", '<'},
+            {"gt;", '>'},  {"colon;", ':'}, {"tab;", '\t'},  {"newline;", '\n'}};
+        bool found = false;
+        for (const auto& [name, c] : named) {
+            const std::string_view n(name);
+            if (ToLower(v.substr(i + 1, n.size())) == n) {
+                out += c;
+                i += 1 + n.size();
+                found = true;
+                break;
+            }
+        }
+        if (!found) out += v[i++];
+    }
+    return out;
+}
+
 // Whether an address names a scheme other than http and https (javascript:,
-// data:, vbscript:, ...), after the blanks and control characters a browser
-// strips; relative addresses name none.
+// data:, vbscript:, ...), once references are resolved and the blanks and
+// control characters a browser strips are gone; relative addresses name none.
 inline bool HasUnsafeScheme(std::string_view url) {
     std::string u;
-    for (char c : url)
+    for (char c : DecodeReferences(url))
         if (static_cast<unsigned char>(c) > 0x20) u.push_back(Lower(c));
-    // Character references could hide the colon; no generated address uses one.
-    if (u.find("&#") != std::string::npos || u.find("&colon") != std::string::npos) return true;
     const size_t colon = u.find(':');
     if (colon == std::string::npos) return false;
     const size_t stop = u.find_first_of("/?#");
