@@ -93,7 +93,8 @@ bool TForm1::ShowShop(bool fromPager) {
         if (!ok) {
             // The page still shown is measured again, so its bar comes back.
             if (fromPager || Panel9->isVisible()) MyScrollBar1->UpdateRange();
-            if (!fromPager) OpenOutside(s.ShopUrl);
+            // A request cut short by quitting is no failure to show.
+            if (!fromPager && !Taobao_Items1->IsAborted()) OpenOutside(s.ShopUrl);
             return false;
         }
         CopyShopRows(*rows, s);

@@ -45,8 +45,9 @@ constexpr std::array<std::string_view, 6> kInlineTags = {"span", "b", "strong", 
 constexpr std::array<std::string_view, 8> kDropWithContent = {"script",   "style", "iframe", "object",
                                                               "textarea", "title", "xmp",    "noscript"};
 
-bool IsInline(std::string_view name) {
-    return std::find(kInlineTags.begin(), kInlineTags.end(), name) != kInlineTags.end();
+// Index of an inline tag in kInlineTags; kInlineTags.size() for any other.
+size_t InlineIndex(std::string_view name) {
+    return static_cast<size_t>(std::find(kInlineTags.begin(), kInlineTags.end(), name) - kInlineTags.begin());
 }
 bool DropsContent(std::string_view name) {
     return std::find(kDropWithContent.begin(), kDropWithContent.end(), name) != kDropWithContent.end();
@@ -70,9 +71,22 @@ struct Tag {
     size_t end = 0; // position just after '>'
 };
 
+// What ParseTag learns about the text in one sanitising pass, so that a '<'
+// that starts no tag costs no rescan of the rest of the text: a failed tag
+// scan always runs to the end, and without this every '<' of "<a x<a x..."
+// would scan the whole rest of the title again.
+struct ScanMemo {
+    explicit ScanMemo(size_t size) : deadAttrStart(size + 1, false) {}
+    // Positions where the attribute loop was entered and ran off the end.
+    std::vector<bool> deadAttrStart;
+    // The last tag name scanned: a name starting inside it ends where it ends.
+    size_t nameStart = 0;
+    size_t nameEnd = 0;
+};
+
 // Parses a tag starting at text[pos] == '<'. False when no tag starts there
 // (the '<' is then plain text) or the tag is not closed.
-bool ParseTag(std::string_view text, size_t pos, Tag& tag) {
+bool ParseTag(std::string_view text, size_t pos, Tag& tag, ScanMemo& memo) {
     size_t i = pos + 1;
     if (i < text.size() && text[i] == '/') {
         tag.closing = true;
@@ -80,15 +94,29 @@ bool ParseTag(std::string_view text, size_t pos, Tag& tag) {
     }
     if (i >= text.size() || !IsAsciiAlpha(text[i])) return false;
     size_t nameStart = i;
-    while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>')
-        ++i;
-    tag.name = ToLower(text.substr(nameStart, i - nameStart));
+    if (i > memo.nameStart && i < memo.nameEnd) {
+        i = memo.nameEnd;
+    } else {
+        while (i < text.size() && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>')
+            ++i;
+        memo.nameStart = nameStart;
+        memo.nameEnd = i;
+    }
+    std::vector<size_t> visited; // attribute loop entries of this scan
+    auto fail = [&] {
+        for (size_t v : visited)
+            memo.deadAttrStart[v] = true;
+        return false;
+    };
     while (i < text.size()) {
+        if (memo.deadAttrStart[i]) return fail();
+        visited.push_back(i);
         while (i < text.size() && (IsSpace(text[i]) || text[i] == '/'))
             ++i;
-        if (i >= text.size()) return false;
+        if (i >= text.size()) return fail();
         if (text[i] == '>') {
             tag.end = i + 1;
+            tag.name = ToLower(text.substr(nameStart, memo.nameEnd - nameStart));
             return true;
         }
         size_t an = i;
@@ -111,7 +139,7 @@ bool ParseTag(std::string_view text, size_t pos, Tag& tag) {
                 size_t vs = i;
                 while (i < text.size() && text[i] != q)
                     ++i;
-                if (i >= text.size()) return false;
+                if (i >= text.size()) return fail();
                 attr.value = std::string(text.substr(vs, i - vs));
                 ++i;
             } else {
@@ -123,7 +151,15 @@ bool ParseTag(std::string_view text, size_t pos, Tag& tag) {
         }
         tag.attrs.push_back(std::move(attr));
     }
-    return false;
+    return fail();
+}
+
+// Position of the first "</name" (name in any letter case) at or after from,
+// npos when there is none.
+size_t FindClosingNoCase(std::string_view text, size_t from, std::string_view name) {
+    for (size_t p = text.find("</", from); p != std::string_view::npos; p = text.find("</", p + 2))
+        if (StartsWithNoCase(text.substr(p + 2), name)) return p;
+    return std::string_view::npos;
 }
 
 // Length of a character reference at text[pos] == '&' ("&amp;", "&#39;",
@@ -190,9 +226,28 @@ std::string SafeUrl(std::string_view url) {
 }
 
 std::string SanitizeMarkup(std::string_view markup) {
+    if (markup.size() > MaxMarkupBytes) {
+        // Cut at a character boundary: no UTF-8 sequence is left half.
+        size_t cut = MaxMarkupBytes;
+        while (cut > 0 && (static_cast<unsigned char>(markup[cut]) & 0xC0) == 0x80)
+            --cut;
+        markup = markup.substr(0, cut);
+    }
     std::string out;
     out.reserve(markup.size());
-    std::vector<std::string> open; // inline tags opened and not yet closed
+    // Inline tags opened and not yet closed (as indexes into kInlineTags), and
+    // how many of each are open, so a closing tag learns at once whether it
+    // closes anything.
+    std::vector<size_t> open;
+    std::array<size_t, kInlineTags.size()> openCount{};
+    auto closeTop = [&] {
+        out += "</";
+        out += kInlineTags[open.back()];
+        out += '>';
+        --openCount[open.back()];
+        open.pop_back();
+    };
+    ScanMemo memo(markup.size());
     size_t i = 0;
     while (i < markup.size()) {
         char c = markup[i];
@@ -208,7 +263,7 @@ std::string SanitizeMarkup(std::string_view markup) {
                 continue;
             }
             Tag tag;
-            if (!ParseTag(markup, i, tag)) {
+            if (!ParseTag(markup, i, tag, memo)) {
                 out += "&lt;";
                 ++i;
                 continue;
@@ -217,26 +272,22 @@ std::string SanitizeMarkup(std::string_view markup) {
             i = tag.end;
             if (!tag.closing && DropsContent(tag.name)) {
                 // Skip up to and including the matching closing tag.
-                std::string lower = ToLower(markup.substr(i));
-                size_t e = lower.find("</" + tag.name);
-                if (e == std::string::npos) {
+                size_t e = FindClosingNoCase(markup, i, tag.name);
+                if (e == std::string_view::npos) {
                     i = markup.size();
                 } else {
-                    size_t gt = markup.find('>', i + e);
+                    size_t gt = markup.find('>', e);
                     i = (gt == std::string_view::npos) ? markup.size() : gt + 1;
                 }
                 continue;
             }
-            if (!IsInline(tag.name)) continue; // any other tag is dropped
+            const size_t kind = InlineIndex(tag.name);
+            if (kind == kInlineTags.size()) continue; // any other tag is dropped
             if (tag.closing) {
-                auto it = std::find(open.rbegin(), open.rend(), tag.name);
-                if (it == open.rend()) continue; // closes nothing of ours
-                while (open.back() != tag.name) {
-                    out += "</" + open.back() + ">";
-                    open.pop_back();
-                }
-                open.pop_back();
-                out += "</" + tag.name + ">";
+                if (openCount[kind] == 0) continue; // closes nothing of ours
+                while (open.back() != kind)
+                    closeTop();
+                closeTop();
                 continue;
             }
             const Attribute* cls = nullptr;
@@ -256,7 +307,8 @@ std::string SanitizeMarkup(std::string_view markup) {
                 if (cls) out += " class=\"" + HtmlEscape(cls->value) + "\"";
                 out += ">";
             }
-            open.push_back(tag.name);
+            open.push_back(kind);
+            ++openCount[kind];
             continue;
         }
         if (c == '&') {
@@ -277,10 +329,8 @@ std::string SanitizeMarkup(std::string_view markup) {
         }
         ++i;
     }
-    while (!open.empty()) {
-        out += "</" + open.back() + ">";
-        open.pop_back();
-    }
+    while (!open.empty())
+        closeTop();
     return out;
 }
 

@@ -2,6 +2,7 @@
 // generates. Used by every generated page (result pages, seller list, shop).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ std::string SafeUrl(std::string_view url);
 // other tag, comment and attribute is dropped, script and style elements with
 // their content. Stray < and & are escaped, unmatched closing tags dropped and
 // tags left open are closed at the end, so the value cannot break the page
-// around it.
+// around it. Only the first MaxMarkupBytes of the markup are read (cut at a
+// character boundary), and the work is linear in that length.
+inline constexpr size_t MaxMarkupBytes = 8192;
 std::string SanitizeMarkup(std::string_view markup);
 
 // Address of the credit-rank picture of a seller credit score given as text

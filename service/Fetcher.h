@@ -60,7 +60,15 @@ public:
     using Info = typename Traits::Info;
     using Rows = std::array<Info, Traits::Capacity>;
 
-    TFetcher() : FHttp(HttpClient::DefaultReadTimeoutMs) {}
+    // An answer is a few kilobytes; a larger body is no answer of the service.
+    static constexpr size_t MaxAnswerBytes = size_t(4) * 1024 * 1024;
+    // However steadily an answer trickles in, its transfer ends after this.
+    static constexpr long MaxTransferMs = 60000;
+
+    TFetcher() : FHttp(HttpClient::DefaultReadTimeoutMs) {
+        FHttp.SetMaxBodyBytes(MaxAnswerBytes);
+        FHttp.SetTransferTimeoutMs(MaxTransferMs);
+    }
 
     // Conditions and names in; on true, rows refers to this component's rows,
     // valid until the next Fetch. On false rows is left untouched. Never throws.
@@ -97,6 +105,8 @@ public:
     void SetConnectTimeoutMs(long ms) { FHttp.SetConnectTimeoutMs(ms); }
     void SetMaxBodyBytes(size_t bytes) { FHttp.SetMaxBodyBytes(bytes); }
     void SetTransferTimeoutMs(long ms) { FHttp.SetTransferTimeoutMs(ms); }
+    long TransferTimeoutMs() const { return FHttp.TransferTimeoutMs(); }
+    size_t MaxBodyBytes() const { return FHttp.MaxBodyBytes(); }
     // Ends a running Fetch from another thread (it returns false) and refuses
     // every later one: for a program on its way out.
     void Abort() { FHttp.Abort(); }

@@ -149,7 +149,7 @@ std::string Utf8ToGb18030(std::string_view utf8) {
     return FromUtf8(utf8, gb18030, nullptr);
 }
 
-bool ChineseToUtf8(const char* codec, std::string_view bytes, std::string& utf8) {
+bool DecodeToUtf8(const char* codec, std::string_view bytes, std::string& utf8) {
     IconvHandle cd("UTF-8", codec);
     return cd.Convert(bytes, utf8);
 }

@@ -36,9 +36,9 @@ std::string Utf8ToGbkOrGb18030(std::string_view utf8);
 // UTF-8 as GB18030 (which holds every character); a byte that is not UTF-8
 // becomes "?".
 std::string Utf8ToGb18030(std::string_view utf8);
-// Bytes in a Chinese code page ("GBK" or "GB18030") as UTF-8; false when the
-// bytes are not valid in that code page.
-bool ChineseToUtf8(const char* codec, std::string_view bytes, std::string& utf8);
+// Bytes in the named encoding ("GBK", "GB18030", "UTF-16LE", ...) as UTF-8;
+// false when the bytes are not valid in it or iconv does not know the name.
+bool DecodeToUtf8(const char* codec, std::string_view bytes, std::string& utf8);
 
 // The text with & < > " ' written as character references, so it can stand in
 // element content and inside a quoted attribute value of HTML and XML alike;

@@ -5,6 +5,9 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "service/Text.h"
 
@@ -24,7 +27,31 @@ void RejectUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const x
     xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
+void RejectAttributeDecl(void* ctx, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                         xmlEnumerationPtr tree) {
+    if (tree) xmlFreeEnumeration(tree);
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
 void IgnoreError(void*, xmlErrorPtr) {}
+void IgnoreGenericError(void*, const char*, ...) {}
+
+// libxml2 reports some errors (encoding errors among them) through its global
+// handlers, which write to stderr, rather than through the parse's own. Its
+// globals are per thread: the defaults for new threads are set once, and the
+// calling thread's own whenever it parses.
+void SilenceThread() {
+    thread_local bool silenced = false;
+    if (silenced) return;
+    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+    xmlSetStructuredErrorFunc(nullptr, IgnoreError);
+    silenced = true;
+}
+
+// More attributes than this on one element end the reading before libxml2
+// sees the document: its duplicate check is quadratic in their number, and no
+// answer carries attributes at all.
+constexpr size_t MaxAttributesPerElement = 256;
 
 // A kept context is replaced once its dictionary holds more names than this,
 // so answers full of made-up names cannot grow it without end.
@@ -47,6 +74,84 @@ const char* GbCodec(std::string_view name) {
     return nullptr;
 }
 
+// Every start tag has at most limit attributes. Comments, CDATA sections,
+// processing instructions and declarations are stepped over as the parser
+// would; wherever this scan and the parser could part ways the document is not
+// well-formed and the parser fails there, before it reaches any later tag.
+bool AttributesWithinLimit(std::string_view x, size_t limit) {
+    auto skipPast = [&](size_t from, std::string_view end) {
+        const size_t e = x.find(end, from);
+        return e == std::string_view::npos ? x.size() : e + end.size();
+    };
+    size_t i = 0;
+    while ((i = x.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = x.substr(i);
+        if (rest.substr(0, 4) == "<!--") {
+            i = skipPast(i + 4, "-->");
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            i = skipPast(i + 9, "]]>");
+        } else if (rest.substr(0, 2) == "<?") {
+            i = skipPast(i + 2, "?>");
+        } else if (rest.substr(0, 2) == "<!" || rest.substr(0, 2) == "</") {
+            i = skipPast(i + 2, ">");
+        } else {
+            size_t count = 0;
+            char quote = 0;
+            ++i;
+            for (; i < x.size(); ++i) {
+                const char c = x[i];
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++count > limit) return false;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// How the bytes are encoded, as far as libxml2 would tell from their start.
+enum class Family { Bytes, Utf16LE, Utf16BE, Ucs4LE, Ucs4BE, Ebcdic };
+
+Family DetectFamily(std::string_view b) {
+    auto starts = [&](std::string_view p) { return b.substr(0, p.size()) == p; };
+    using namespace std::string_view_literals;
+    if (starts("\xFF\xFE\0\0"sv) || starts("<\0\0\0"sv)) return Family::Ucs4LE;
+    if (starts("\0\0\xFE\xFF"sv) || starts("\0\0\0<"sv)) return Family::Ucs4BE;
+    if (starts("\xFF\xFE"sv) || starts("<\0?\0"sv)) return Family::Utf16LE;
+    if (starts("\xFE\xFF"sv) || starts("\0<\0?"sv)) return Family::Utf16BE;
+    if (starts("\x4C\x6F\xA7\x94"sv)) return Family::Ebcdic;
+    return Family::Bytes;
+}
+
+// Whether a declared encoding writes ASCII markup as the same bytes, so the
+// attribute scan reads the document as the parser will. Names iconv does not
+// know are left to the parser, which then fails or knows them as ASCII-based.
+bool IsAsciiCompatible(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        n.push_back(Lower(c));
+    if (n.empty() || n == "utf-8" || n == "utf8" || n == "us-ascii" || n == "ascii" || n == "iso-8859-1")
+        return true;
+    thread_local std::vector<std::pair<std::string, bool>> known;
+    for (const auto& k : known)
+        if (k.first == n) return k.second;
+    bool compatible = true;
+    IconvHandle encoder(name.c_str(), "UTF-8");
+    if (encoder.IsOpen()) {
+        static constexpr std::string_view probe = "<a b='c' d=\"e\"/>\n?!-[]";
+        std::string encoded;
+        compatible = encoder.Convert(probe, encoded) && encoded == probe;
+    }
+    if (known.size() < 32) known.emplace_back(n, compatible);
+    return compatible;
+}
+
 } // namespace
 
 void XmlGlobalInit() {
@@ -54,6 +159,9 @@ void XmlGlobalInit() {
     std::call_once(once, [] {
         xmlInitParser();
         xmlSetExternalEntityLoader(DenyExternalEntity);
+        xmlThrDefSetGenericErrorFunc(nullptr, IgnoreGenericError);
+        xmlThrDefSetStructuredErrorFunc(nullptr, IgnoreError);
+        SilenceThread();
     });
 }
 
@@ -99,16 +207,46 @@ bool XmlDocument::Parse(std::string_view bytes) {
     Clear();
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
 
+    SilenceThread();
+
+    // The document reaches libxml2 in an ASCII-based encoding, so that its
+    // tags can be looked at first: UTF-16 and UCS-4 are decoded here (and the
+    // parser told to ignore the declaration), GBK and its family too as before.
     std::string decoded;
     const char* forced = nullptr;
-    const bool utf16Bom = bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                                                (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
-    const char* codec = utf16Bom ? nullptr : GbCodec(DeclaredEncoding(bytes));
-    if (codec) {
-        if (!ChineseToUtf8(codec, bytes, decoded)) return false;
+    switch (DetectFamily(bytes)) {
+    case Family::Bytes: {
+        const std::string declared = DeclaredEncoding(bytes);
+        if (const char* codec = GbCodec(declared)) {
+            if (!DecodeToUtf8(codec, bytes, decoded)) return false;
+            bytes = decoded;
+            forced = "UTF-8";
+        } else if (!IsAsciiCompatible(declared)) {
+            return false; // a declaration the bytes cannot be read in
+        }
+        break;
+    }
+    case Family::Utf16LE:
+    case Family::Utf16BE:
+    case Family::Ucs4LE:
+    case Family::Ucs4BE: {
+        const Family f = DetectFamily(bytes);
+        const bool bom = bytes[0] == '\xFF' || bytes[0] == '\xFE' || (bytes.size() > 3 && bytes[2] == '\xFE');
+        const bool wide = f == Family::Ucs4LE || f == Family::Ucs4BE;
+        if (bom) bytes.remove_prefix(wide ? 4 : 2);
+        const char* codec = f == Family::Utf16LE   ? "UTF-16LE"
+                            : f == Family::Utf16BE ? "UTF-16BE"
+                            : f == Family::Ucs4LE  ? "UCS-4LE"
+                                                   : "UCS-4BE";
+        if (!DecodeToUtf8(codec, bytes, decoded)) return false;
         bytes = decoded;
         forced = "UTF-8";
+        break;
     }
+    case Family::Ebcdic:
+        return false; // never an answer; its tags cannot be looked at
+    }
+    if (!AttributesWithinLimit(bytes, MaxAttributesPerElement)) return false;
 
     if (FCtxt && xmlDictSize(FCtxt->dict) > static_cast<int>(MaxKeptNames)) {
         xmlFreeParserCtxt(FCtxt);
@@ -119,13 +257,15 @@ bool XmlDocument::Parse(std::string_view bytes) {
     xmlParserCtxtPtr ctxt = FCtxt;
     ctxt->sax->entityDecl = RejectEntityDecl;
     ctxt->sax->unparsedEntityDecl = RejectUnparsedEntityDecl;
+    ctxt->sax->attributeDecl = RejectAttributeDecl;
     ctxt->sax->serror = IgnoreError;
     ctxt->sax->error = nullptr;
     ctxt->sax->warning = nullptr;
     // COMPACT keeps short texts inside their nodes; the tree is only read.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
+                        (forced ? XML_PARSE_IGNORE_ENC : 0);
     xmlDoc* doc =
-        xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, forced,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+        xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, forced, options);
     const bool wellFormed = doc && ctxt->wellFormed && !ctxt->disableSAX;
     if (!wellFormed) {
         if (doc) xmlFreeDoc(doc);

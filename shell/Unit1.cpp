@@ -130,6 +130,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
 }
 
 TForm1::~TForm1() {
+    // Every catalogue transfer still running ends now, and what called it sees
+    // the component aborted and takes no failure path.
+    Taobaoke_Items1->Abort();
+    Taobao_Itemcats1->Abort();
+    Taobao_Items1->Abort();
+    Taobaoke_Items_Convert1->Abort();
     qApp->removeEventFilter(this);
     StopCategoryLoad();
     FreeTabs();

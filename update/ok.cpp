@@ -4,9 +4,13 @@
 #include "service/Text.h"
 
 std::string TOK::QueryText(const std::string& url, const std::string& pid) {
-    // A client of its own for this one request, without time-outs.
-    HttpClient http(0);
-    http.SetConnectTimeoutMs(0);
+    // A client of its own for this one request. A server that accepts and then
+    // stays silent must not hold the start-up for ever: 15 s of silence, or as
+    // long to connect, end the request as a failure (and so bring the switch
+    // to the fallback server); an answer trickling in is cut off after 60 s.
+    HttpClient http(HttpClient::DefaultReadTimeoutMs);
+    http.SetConnectTimeoutMs(HttpClient::DefaultConnectTimeoutMs);
+    http.SetTransferTimeoutMs(60000);
     const HttpResponse answer = http.Get(url + "?pid=" + pid);
     if (!answer.ok) return "error";
     if (!IsValidUtf8(answer.body)) return std::string();

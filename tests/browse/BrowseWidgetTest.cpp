@@ -616,6 +616,18 @@ TEST_F(BrowseTest, FailuresOpenTheShopLinkThroughThePlatform) {
     EXPECT_EQ(platform.opened, (QStringList{"http://shop.example/a", "http://shop.example/a"}));
 }
 
+// A shop request ended because the program is quitting (the window aborts its
+// components when it closes) is no failure: nothing opens in the user's browser.
+TEST_F(BrowseTest, ShopRequestCutShortByQuittingOpensNothing) {
+    Start();
+    ShowResultTab({"a"});
+    server->SetShop(3, 3);
+    form->Taobao_Items1->Abort();
+    ClickSeller(0);
+    EXPECT_FALSE(form->Panel9->isVisible());
+    EXPECT_TRUE(platform.opened.isEmpty());
+}
+
 // ---------------------------------------------------------------- published pages
 
 TEST_F(BrowseTest, NotebookPagesLoadPublishedPagesOnce) {

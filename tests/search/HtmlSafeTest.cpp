@@ -81,6 +81,41 @@ TEST(SanitizeMarkup, KeepsInlineFormattingAndDropsTheRest) {
         EXPECT_EQ(SanitizeMarkup(c.in), c.out) << c.name;
 }
 
+// Patterns that once cost a rescan of the rest of the title per piece keep
+// their output; a title longer than the cap is read up to a character boundary.
+TEST(SanitizeMarkup, FloodPatternsAndLongTitles) {
+    auto repeat = [](const std::string& piece, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += piece;
+        return s;
+    };
+    const Case cases[] = {
+        {"opened then unmatched closings", repeat("<b>", 3) + repeat("</i>", 3), "<b><b><b></b></b></b>"},
+        {"closing one deep in the stack", "<i>" + repeat("<b>", 3) + "</i>x",
+         "<i><b><b><b></b></b></b></i>x"},
+        {"dropped elements one after another", repeat("<script>x</script>", 3) + "y", "y"},
+        {"dropped element closed in capitals", "<style>a</STYLE>b<style>c</Style>d", "bd"},
+        {"unterminated tags", repeat("<a x", 3), "&lt;a x&lt;a x&lt;a x"},
+        {"unterminated names", repeat("<a", 3), "&lt;a&lt;a&lt;a"},
+        {"unclosed quotes", repeat("<a x=\"", 2), "&lt;a x=\"&lt;a x=\""},
+        {"unclosed quote, then a real tag", "<a x=\"<b>y", "&lt;a x=\"<b>y</b>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SanitizeMarkup(c.in), c.out) << c.name;
+
+    EXPECT_EQ(SanitizeMarkup(std::string(3 * MaxMarkupBytes, 'x')), std::string(MaxMarkupBytes, 'x'));
+    std::string wide;
+    while (wide.size() < 2 * MaxMarkupBytes)
+        wide += "连";
+    const std::string cut = SanitizeMarkup(wide);
+    EXPECT_LE(cut.size(), MaxMarkupBytes);
+    EXPECT_GT(cut.size(), MaxMarkupBytes - 3);
+    EXPECT_EQ(cut.size() % 3, 0u) << "a character was cut in half";
+    EXPECT_EQ(SanitizeMarkup("<b>" + std::string(MaxMarkupBytes, 'x')).substr(MaxMarkupBytes - 4),
+              "xxxx</b>");
+}
+
 TEST(CreditIconUrl, MapsScoresAndRefusesOthers) {
     const std::string base = std::string(VELMORA_CREDIT_ICON_URL) + "/newrank/";
     EXPECT_EQ(CreditIconUrl("1"), base + "b_red_1.gif");

@@ -58,13 +58,13 @@ TEST(FromUtf8, EachConversionStatesItsFallback) {
 
 TEST(ToUtf8, DecodesByCodecAndRefusesInvalidBytes) {
     std::string out;
-    EXPECT_TRUE(ChineseToUtf8("GBK", "a\xC8\xB9", out));
+    EXPECT_TRUE(DecodeToUtf8("GBK", "a\xC8\xB9", out));
     EXPECT_EQ(out, "a裙");
-    EXPECT_TRUE(ChineseToUtf8("GB18030", "\x95\x32\x82\x36", out));
+    EXPECT_TRUE(DecodeToUtf8("GB18030", "\x95\x32\x82\x36", out));
     EXPECT_EQ(out, "𠀀");
-    EXPECT_FALSE(ChineseToUtf8("GBK", "a\xC8", out)) << "truncated double byte";
-    EXPECT_FALSE(ChineseToUtf8("GBK", "\xFF\xFF", out));
-    EXPECT_FALSE(ChineseToUtf8("NO-SUCH-CODEC", "a", out));
+    EXPECT_FALSE(DecodeToUtf8("GBK", "a\xC8", out)) << "truncated double byte";
+    EXPECT_FALSE(DecodeToUtf8("GBK", "\xFF\xFF", out));
+    EXPECT_FALSE(DecodeToUtf8("NO-SUCH-CODEC", "a", out));
 }
 
 TEST(ToUtf8, LongInputGrowsTheBuffer) {
@@ -72,7 +72,7 @@ TEST(ToUtf8, LongInputGrowsTheBuffer) {
     for (int i = 0; i < 5000; ++i)
         gbk += "\xC8\xB9";
     std::string out;
-    ASSERT_TRUE(ChineseToUtf8("GBK", gbk, out));
+    ASSERT_TRUE(DecodeToUtf8("GBK", gbk, out));
     EXPECT_EQ(out.size(), 15000u);
     EXPECT_EQ(out.substr(0, 6), "裙裙");
 }
