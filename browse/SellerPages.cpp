@@ -95,8 +95,8 @@ std::string BuildSellerList(std::span<const Tbk_Items_Info> items, std::string_v
 
         page += "<a href=\"#" + Position(p) +
                 "\"><DIV class=\"item\" onMouseOver=\"over(this)\" onMouseOut=\"out(this)\">";
-        page += "<DIV class=\"mytitle\">卖家：" + HtmlEscape(s.Nick) + "</DIV>";
-        page += "<div class=\"mylocal\">地区：" + HtmlEscape(s.Location) + "</div>";
+        page += "<DIV class=\"mytitle\">卖家：" + EscapeMarkup(s.Nick) + "</DIV>";
+        page += "<div class=\"mylocal\">地区：" + EscapeMarkup(s.Location) + "</div>";
         page += "<div class=\"mycredit\">信用：</div><img src=\"" + SafeUrl(s.CreditIcon) + "\"/></DIV></a>";
         seen.push_back(item.nick);
         ++p;
@@ -108,8 +108,8 @@ std::string BuildSellerList(std::span<const Tbk_Items_Info> items, std::string_v
 
 std::string ShopListPageHtml(const SHOP_ITEM& shop) {
     const std::string shopUrl = SafeUrl(shop.ShopUrl);
-    const std::string nick = HtmlEscape(shop.Nick);
-    const std::string location = HtmlEscape(shop.Location);
+    const std::string nick = EscapeMarkup(shop.Nick);
+    const std::string location = EscapeMarkup(shop.Location);
     const std::string credit = SafeUrl(shop.CreditIcon);
     std::string page(ListPageHead);
     const int n = ShopItemCount(shop);
@@ -124,9 +124,9 @@ std::string ShopListPageHtml(const SHOP_ITEM& shop) {
         page += "<div class=\"div_nick\"><a href=\"" + shopUrl + "\" target=\"_blank\">" + nick +
                 "</a></div></div>";
         page += "<div class=\"div_price\"><span class=\"a\">￥</span><span class=\"b\">" +
-                HtmlEscape(it.price) + "</span></div>";
+                EscapeMarkup(it.price) + "</span></div>";
         page += "<div class=\"div_local\">" + location + "</div>";
-        page += "<div class=\"div_30\">30天售出 " + HtmlEscape(it.volume) + " 件</div>";
+        page += "<div class=\"div_30\">30天售出 " + EscapeMarkup(it.volume) + " 件</div>";
         page += "<div class=\"div_credit\"><img src=\"" + credit + "\"/></div>";
         page += "</div></div>";
     }
@@ -136,8 +136,8 @@ std::string ShopListPageHtml(const SHOP_ITEM& shop) {
 
 std::string ShopPicturePageHtml(const SHOP_ITEM& shop) {
     const std::string shopUrl = SafeUrl(shop.ShopUrl);
-    const std::string nick = HtmlEscape(shop.Nick);
-    const std::string location = HtmlEscape(shop.Location);
+    const std::string nick = EscapeMarkup(shop.Nick);
+    const std::string location = EscapeMarkup(shop.Location);
     const std::string credit = SafeUrl(shop.CreditIcon);
     std::string page(PicturePageHead);
     const int n = ShopItemCount(shop);
@@ -148,8 +148,8 @@ std::string ShopPicturePageHtml(const SHOP_ITEM& shop) {
         page += "<a href=\"" + pos + "\"><div class=\"div_pic\"><p><img src=\"" + SafeUrl(it.pic_url) +
                 "_160x160.jpg\" /></p></div></a>";
         page += "<div class=\"div_title\"><a href=\"" + pos + "\">" + SanitizeMarkup(it.title) + "</a></div>";
-        page += "<div class=\"div_price\">￥<span class=\"b\">" + HtmlEscape(it.price) + "</span></div>";
-        page += "<div class=\"div_30\">30天已售出 " + HtmlEscape(it.volume) + " 件</div>";
+        page += "<div class=\"div_price\">￥<span class=\"b\">" + EscapeMarkup(it.price) + "</span></div>";
+        page += "<div class=\"div_30\">30天已售出 " + EscapeMarkup(it.volume) + " 件</div>";
         page += "<div class=\"div_nick\"><a href=\"" + shopUrl + "\" target=\"_blank\">" + nick +
                 "</a><br/><img src=\"" + credit + "\" /></div>";
         page += "<div class=\"div_local\">" + location + "</div>";
@@ -164,18 +164,6 @@ int32_t ShopPageCount(std::string_view total) {
     if (!ReadInt64(total, t) || t <= 0) return 0;
     const long long pages = t / ShopPageSize + (t % ShopPageSize > 0 ? 1 : 0);
     return static_cast<int32_t>(std::min<long long>(pages, MaxShopPages));
-}
-
-ShopPagerState ShopPagerFor(int32_t pageNo, int32_t pageCount) {
-    ShopPagerState s;
-    if (pageCount <= 1) return s;
-    s.first = s.previous = s.next = s.last = true;
-    if (pageNo == 1) {
-        s.first = s.previous = false;
-    } else if (pageNo == pageCount) {
-        s.next = s.last = false;
-    }
-    return s;
 }
 
 int CopyShopRows(const ATb_Items_Info& rows, SHOP_ITEM& shop) {

@@ -34,15 +34,6 @@ std::string ShopPicturePageHtml(const SHOP_ITEM& shop);
 inline constexpr int32_t MaxShopPages = 10000;
 int32_t ShopPageCount(std::string_view total);
 
-// Which of the shop pager's labels are enabled.
-struct ShopPagerState {
-    bool first = false;
-    bool previous = false;
-    bool next = false;
-    bool last = false;
-};
-ShopPagerState ShopPagerFor(int32_t pageNo, int32_t pageCount);
-
 // Copies a shop answer into the seller's page (at most 40 items, up to the first
 // row without a title), sets the end mark (emptying every position after the
 // copied items) and the page count. An answer without

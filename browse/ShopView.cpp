@@ -5,6 +5,7 @@
 
 #include "browse/BrowseCommon.h"
 #include "browse/SellerPages.h"
+#include "search/PagerRule.h"
 #include "service/Request.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
@@ -43,9 +44,9 @@ void TForm1::RenderSellerList() {
     const QColor c = m_activeFontColor.toRgb();
     // The shop on screen stays, with its pager and item links, until the
     // category page is chosen; the rebuild empties the record it came from.
-    const bool keepShop = !Panel9->isHidden() && m_seller >= 0 && m_seller < ShopSlots;
+    const bool keepShop = !Panel9->isHidden() && CurrentSeller();
     SHOP_ITEM shown;
-    if (keepShop) shown = m_sellers[m_seller];
+    if (keepShop) shown = *CurrentSeller();
     const std::string page = BuildSellerList(items, ColorToHtml(c.red(), c.green(), c.blue()), m_sellers);
     if (keepShop) {
         m_sellers[ShownShopSlot] = std::move(shown);
@@ -68,9 +69,14 @@ void TForm1::web2BeforeNavigate2(const QString& url, bool* cancel) {
     if (!ShowShop(false) && shown >= 0) m_seller = shown;
 }
 
+SHOP_ITEM* TForm1::CurrentSeller() {
+    return m_seller >= 0 && m_seller < ShopSlots ? &m_sellers[static_cast<size_t>(m_seller)] : nullptr;
+}
+
 bool TForm1::ShowShop(bool fromPager) {
-    if (m_seller < 0 || m_seller >= ShopSlots) return false;
-    SHOP_ITEM& s = m_sellers[m_seller];
+    SHOP_ITEM* seller = CurrentSeller();
+    if (!seller) return false;
+    SHOP_ITEM& s = *seller;
     MyScrollBar1->ResetPos();
     if (s.Items[0].title.empty() || fromPager) {
         const ATb_Items_Info* rows = nullptr;
@@ -114,34 +120,37 @@ void TForm1::RenderShop() {
 }
 
 void TForm1::RenderShopListPage() {
-    if (m_seller < 0 || m_seller >= ShopSlots) return;
-    WriteHtml(webShop, ShopListPageHtml(m_sellers[m_seller]));
+    const SHOP_ITEM* s = CurrentSeller();
+    if (!s) return;
+    WriteHtml(webShop, ShopListPageHtml(*s));
     MyScrollBar1->setValue(0);
 }
 
 void TForm1::RenderShopPicturePage() {
-    if (m_seller < 0 || m_seller >= ShopSlots) return;
-    WriteHtml(webShop, ShopPicturePageHtml(m_sellers[m_seller]));
+    const SHOP_ITEM* s = CurrentSeller();
+    if (!s) return;
+    WriteHtml(webShop, ShopPicturePageHtml(*s));
     MyScrollBar1->setValue(0);
 }
 
 void TForm1::UpdateShopPager() {
-    if (m_seller < 0 || m_seller >= ShopSlots) return;
-    const SHOP_ITEM& s = m_sellers[m_seller];
-    const ShopPagerState state = ShopPagerFor(s.PageNo, s.PageCount);
+    const SHOP_ITEM* s = CurrentSeller();
+    if (!s) return;
+    const PagerState state = PagerFor(s->PageNo, s->PageCount);
     bsSkinButtonLabel4->setEnabled(state.first);
     bsSkinButtonLabel1->setEnabled(state.previous);
     bsSkinButtonLabel2->setEnabled(state.next);
     bsSkinButtonLabel3->setEnabled(state.last);
     ComboBox1->clear();
-    for (int32_t p = 1; p <= s.PageCount; ++p)
+    for (int32_t p = 1; p <= state.pageCount; ++p)
         ComboBox1->addItem(QString::number(p));
-    ComboBox1->setCurrentIndex(s.PageNo - 1);
+    ComboBox1->setCurrentIndex(state.currentIndex);
 }
 
 void TForm1::GoToShopPage(int32_t pageNo) {
-    if (m_seller < 0 || m_seller >= ShopSlots) return;
-    SHOP_ITEM& s = m_sellers[m_seller];
+    SHOP_ITEM* seller = CurrentSeller();
+    if (!seller) return;
+    SHOP_ITEM& s = *seller;
     const int32_t before = s.PageNo;
     s.PageNo = pageNo;
     if (!ShowShop(true)) {
@@ -155,15 +164,15 @@ void TForm1::bsSkinButtonLabel4Click() {
 }
 
 void TForm1::bsSkinButtonLabel1Click() {
-    if (m_seller >= 0 && m_seller < ShopSlots) GoToShopPage(m_sellers[m_seller].PageNo - 1);
+    if (const SHOP_ITEM* s = CurrentSeller()) GoToShopPage(s->PageNo - 1);
 }
 
 void TForm1::bsSkinButtonLabel2Click() {
-    if (m_seller >= 0 && m_seller < ShopSlots) GoToShopPage(m_sellers[m_seller].PageNo + 1);
+    if (const SHOP_ITEM* s = CurrentSeller()) GoToShopPage(s->PageNo + 1);
 }
 
 void TForm1::bsSkinButtonLabel3Click() {
-    if (m_seller >= 0 && m_seller < ShopSlots) GoToShopPage(m_sellers[m_seller].PageCount);
+    if (const SHOP_ITEM* s = CurrentSeller()) GoToShopPage(s->PageCount);
 }
 
 void TForm1::ComboBox1Change(int index) {
@@ -182,8 +191,9 @@ void TForm1::webShopBeforeNavigate2(const QString& url, bool* cancel) {
 }
 
 void TForm1::OpenShopItem(int k) {
-    if (m_seller < 0 || m_seller >= ShopSlots || k < 0 || k >= ShopPageSize) return;
-    SHOP_ITEM& s = m_sellers[m_seller];
+    SHOP_ITEM* seller = CurrentSeller();
+    if (!seller || k < 0 || k >= ShopPageSize) return;
+    SHOP_ITEM& s = *seller;
     std::string link;
     if (!s.Items[0].click_url.empty()) {
         link = s.Items[k].click_url;

@@ -1,7 +1,7 @@
 // The title sanitiser and the escaping of values. Oracle for SanitizeMarkup:
 // read back as a browser tokenises it, the output holds only the allowed inline
 // tags, no attribute but class, no script, handler or address, and every tag
-// it opens it closes, in order. HtmlEscape output holds no markup character;
+// it opens it closes, in order. EscapeMarkup output holds no markup character;
 // SafeUrl output is empty or an http(s) address with no quote.
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* bad : {"<script", "<!--", "<style", "<iframe"})
         if (lower.find(bad) != std::string::npos) Fail(bad, out);
 
-    const std::string escaped = HtmlEscape(in);
+    const std::string escaped = EscapeMarkup(in);
     if (escaped.find_first_of("<>\"'") != std::string::npos) Fail("markup character escaped badly", escaped);
 
     const std::string url = SafeUrl(in);

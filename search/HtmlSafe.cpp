@@ -187,33 +187,6 @@ size_t EntityLength(std::string_view text, size_t pos) {
 
 } // namespace
 
-std::string HtmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string SafeUrl(std::string_view url) {
     // "//host/path" takes the scheme of the page, which is http.
     const bool schemeRelative = url.size() > 2 && url.substr(0, 2) == "//" && url[2] != '/' && url[2] != '\\';
@@ -222,7 +195,7 @@ std::string SafeUrl(std::string_view url) {
     // would strip or reinterpret them.
     for (char c : url)
         if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return {};
-    return HtmlEscape(url);
+    return EscapeMarkup(url);
 }
 
 std::string SanitizeMarkup(std::string_view markup) {
@@ -304,7 +277,7 @@ std::string SanitizeMarkup(std::string_view markup) {
                 out += original;
             } else {
                 out += "<" + tag.name;
-                if (cls) out += " class=\"" + HtmlEscape(cls->value) + "\"";
+                if (cls) out += " class=\"" + EscapeMarkup(cls->value) + "\"";
                 out += ">";
             }
             open.push_back(kind);

@@ -6,9 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The text with & < > " ' written as character references, so it can stand in
-// element content and inside a double-quoted attribute value.
-std::string HtmlEscape(std::string_view text);
+#include "service/Text.h" // EscapeMarkup, for every value that is not markup or an address
 
 // The address escaped for a double-quoted attribute when it is an http or https
 // URL (scheme in any letter case) or a scheme-relative "//host/path", which the

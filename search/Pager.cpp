@@ -1,6 +1,7 @@
 // Result pages in the view and the pager below it.
 #include "shell/Unit1.h"
 
+#include "search/PagerRule.h"
 #include "search/ResultPages.h"
 #include "shell/MyScrollBar.h"
 #include "shell/WebBrowser.h"
@@ -40,27 +41,19 @@ void TForm1::bsSkinComboBox4Change() {
 
 void TForm1::UpdatePager() {
     const TAB* tab = CurrentTab();
-    const int count = tab ? tab->PageCount : 0;
-    const int page = tab ? tab->PageNo : 0;
-    bool backward = false, forward = false;
+    const PagerState state = PagerFor(tab ? tab->PageNo : 0, tab ? tab->PageCount : 0);
     // While a request runs (a tab shown meanwhile) the pager stays off: only
     // one request may use the search component.
-    if (count > 1 && !m_requestRunning) {
-        backward = forward = true;
-        if (page == 1)
-            backward = false;
-        else if (page == count)
-            forward = false;
-    }
-    IndexBut->setEnabled(backward);
-    BackBut->setEnabled(backward);
-    NextBut->setEnabled(forward);
-    TailBut->setEnabled(forward);
+    const bool idle = !m_requestRunning;
+    IndexBut->setEnabled(idle && state.first);
+    BackBut->setEnabled(idle && state.previous);
+    NextBut->setEnabled(idle && state.next);
+    TailBut->setEnabled(idle && state.last);
     QSignalBlocker block(ComboBoxPage);
     ComboBoxPage->clear();
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= state.pageCount; ++i)
         ComboBoxPage->addItem(QString::number(i));
-    ComboBoxPage->setCurrentIndex(page >= 1 && page <= count ? page - 1 : -1);
+    ComboBoxPage->setCurrentIndex(state.currentIndex);
 }
 
 void TForm1::GoToPage() {

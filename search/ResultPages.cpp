@@ -33,9 +33,10 @@ struct SafeItem {
     std::string index, pic, click, title, shop, nick, price, location, volume, icon;
     SafeItem(int i, const Tbk_Items_Info& item)
         : index(std::to_string(i)), pic(SafeUrl(item.pic_url)), click(SafeUrl(item.click_url)),
-          title(SanitizeMarkup(item.title)), shop(SafeUrl(item.shop_click_url)), nick(HtmlEscape(item.nick)),
-          price(HtmlEscape(item.price)), location(HtmlEscape(item.item_location)),
-          volume(HtmlEscape(item.volume)), icon(HtmlEscape(CreditIconUrl(item.seller_credit_score))) {}
+          title(SanitizeMarkup(item.title)), shop(SafeUrl(item.shop_click_url)),
+          nick(EscapeMarkup(item.nick)), price(EscapeMarkup(item.price)),
+          location(EscapeMarkup(item.item_location)), volume(EscapeMarkup(item.volume)),
+          icon(EscapeMarkup(CreditIconUrl(item.seller_credit_score))) {}
 };
 
 template <class Fragments> std::string BuildPage(const TAB& tab, const char* head, Fragments fragments) {

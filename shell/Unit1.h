@@ -227,7 +227,8 @@ public:
     void StopCategoryLoad();                               // called by the destructor
     // Seller list
     ASHOP_ITEM m_sellers;
-    int32_t m_seller = -1; // seller whose shop was last asked for; -1 before any
+    int32_t m_seller = -1;      // seller whose shop was last asked for; -1 before any
+    SHOP_ITEM* CurrentSeller(); // the record of m_seller, nullptr when there is none
     void ClearSellers();
     void web2BeforeNavigate2(const QString& url, bool* cancel);
     // Seller shop

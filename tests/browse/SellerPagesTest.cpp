@@ -218,24 +218,6 @@ TEST(ShopPager, PageCountsFromTotals) {
         EXPECT_EQ(ShopPageCount(c.total), c.pages) << c.total;
 }
 
-TEST(ShopPager, LabelStates) {
-    struct Case {
-        int32_t pageNo, pageCount;
-        bool first, previous, next, last;
-    } cases[] = {
-        {1, 0, false, false, false, false}, {1, 1, false, false, false, false},
-        {1, 2, false, false, true, true},   {2, 2, true, true, false, false},
-        {2, 3, true, true, true, true},
-    };
-    for (const Case& c : cases) {
-        const ShopPagerState s = ShopPagerFor(c.pageNo, c.pageCount);
-        EXPECT_EQ(s.first, c.first) << c.pageNo << "/" << c.pageCount;
-        EXPECT_EQ(s.previous, c.previous) << c.pageNo << "/" << c.pageCount;
-        EXPECT_EQ(s.next, c.next) << c.pageNo << "/" << c.pageCount;
-        EXPECT_EQ(s.last, c.last) << c.pageNo << "/" << c.pageCount;
-    }
-}
-
 TEST(ShopRows, CopyEndMarkAndPageCount) {
     ATb_Items_Info rows;
     for (int i = 0; i < 41; ++i) {

@@ -14,12 +14,6 @@ struct Case {
     std::string out;
 };
 
-TEST(HtmlEscape, EscapesMarkupAndQuotes) {
-    EXPECT_EQ(HtmlEscape(R"(a<b>&"c"'d')"), "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
-    EXPECT_EQ(HtmlEscape("江苏 plain"), "江苏 plain");
-    EXPECT_EQ(HtmlEscape(""), "");
-}
-
 TEST(SafeUrl, KeepsOnlyHttpHttpsAndSchemeRelative) {
     const Case cases[] = {
         {"http", "http://s.click.example/t?e=1&x=2", "http://s.click.example/t?e=1&amp;x=2"},
