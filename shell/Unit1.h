@@ -32,6 +32,8 @@ class TWebBrowser;
 class TMyScrollBar;
 class TPictureButton;
 class TOK;
+class TMyUpdate;
+class TUpdateWindowLink;
 
 // Private window messages, posted as events of these types to the window.
 enum : int {
@@ -129,6 +131,8 @@ public:
     std::unique_ptr<TTaobao_Items> Taobao_Items1;
     std::unique_ptr<TTaobaoke_Items_Convert> Taobaoke_Items_Convert1;
     std::unique_ptr<TOK> ok1;
+    std::unique_ptr<TMyUpdate> MyUpdate1;
+    std::unique_ptr<TUpdateWindowLink> m_updateLink; // the update's way to this window
 
     // ===== shell (shell/) =====
     void FormCreate();
