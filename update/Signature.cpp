@@ -26,9 +26,10 @@ bool Fail(std::string* why, const char* text) {
 
 std::string Trim(const std::string& s) {
     std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t'))
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (a < b && blank(s[a]))
         ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r'))
+    while (b > a && blank(s[b - 1]))
         --b;
     return s.substr(a, b - a);
 }

@@ -2,9 +2,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -33,6 +35,58 @@ struct ZipFileCloser {
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+std::uint64_t Le(const unsigned char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+bool ReadAt(std::FILE* f, std::uint64_t offset, unsigned char* out, std::size_t size) {
+    return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, f) == size;
+}
+
+// libzip shows a NUL inside a stored name as a space, so the names are read
+// once more from the central directory, as stored. An archive whose directory
+// cannot be found this way is left to libzip's own checks.
+bool AnyStoredNameHoldsNul(const std::string& archive) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(archive.c_str(), "rb"));
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    const long end = std::ftell(f.get());
+    if (end < 22) return false;
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<long>(end, 22 + 65535));
+    std::vector<unsigned char> tail(tailSize);
+    if (!ReadAt(f.get(), static_cast<std::uint64_t>(end) - tailSize, tail.data(), tailSize)) return false;
+    std::size_t eocd = tailSize - 22 + 1;
+    do {
+        --eocd;
+        if (std::memcmp(&tail[eocd], "PK\5\6", 4) == 0) break;
+    } while (eocd > 0);
+    if (std::memcmp(&tail[eocd], "PK\5\6", 4) != 0) return false;
+    std::uint64_t cdSize = Le(&tail[eocd + 12], 4), cdOffset = Le(&tail[eocd + 16], 4);
+    if (cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
+        if (eocd < 20 || std::memcmp(&tail[eocd - 20], "PK\6\7", 4) != 0) return false;
+        unsigned char record[56];
+        if (!ReadAt(f.get(), Le(&tail[eocd - 20 + 8], 8), record, sizeof record) ||
+            std::memcmp(record, "PK\6\6", 4) != 0)
+            return false;
+        cdSize = Le(record + 40, 8);
+        cdOffset = Le(record + 48, 8);
+    }
+    if (cdSize > (std::uint64_t(64) << 20) || cdOffset + cdSize > static_cast<std::uint64_t>(end))
+        return false;
+    std::vector<unsigned char> cd(static_cast<std::size_t>(cdSize));
+    if (!ReadAt(f.get(), cdOffset, cd.data(), cd.size())) return false;
+    for (std::size_t at = 0; at + 46 <= cd.size() && std::memcmp(&cd[at], "PK\1\2", 4) == 0;) {
+        const std::size_t name = Le(&cd[at + 28], 2), extra = Le(&cd[at + 30], 2),
+                          comment = Le(&cd[at + 32], 2);
+        if (at + 46 + name > cd.size()) return false;
+        if (std::memchr(&cd[at + 46], 0, name)) return true;
+        at += 46 + name + extra + comment;
+    }
+    return false;
+}
 
 enum class EntryKind { File, Folder, Refused };
 
@@ -176,6 +230,7 @@ UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, c
         zip_error_fini(&error);
         return fail(why);
     }
+    if (AnyStoredNameHoldsNul(archive)) return fail("a stored name holds NUL");
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0) return fail("unreadable directory");
     if (static_cast<std::uint64_t>(count) > options.limits.maxEntries) return fail("too many entries");

@@ -248,8 +248,7 @@ TEST_F(MyUpdateTest, WithAKeyOnlyASignedReleaseIsInstalled) {
     const std::string bytes = ReadAll(archive);
     MinisignKey key, stranger;
     std::string tampered = key.Sign(bytes);
-    tampered.replace(tampered.find("trusted comment: ") + 17, 9, "timestamp");
-    tampered.insert(tampered.find("trusted comment: ") + 17, "evil ");
+    tampered.insert(tampered.find("\ntrusted comment: ") + 18, "evil ");
     struct Case {
         const char* name;
         std::string signature; // empty: none served
@@ -283,8 +282,9 @@ TEST_F(MyUpdateTest, WithAKeyOnlyASignedReleaseIsInstalled) {
         EXPECT_EQ(fs::exists(programs.path() / "VelmoraUpdate"), c.installed);
         EXPECT_EQ(fs::exists(programs.path() / "readme.txt"), c.installed);
         EXPECT_TRUE(Listing(tempDir.path()).empty()); // an unverified archive is not kept either
-        if (c.installed)
+        if (c.installed) {
             EXPECT_TRUE(WaitFor([&] { return fs::exists(programs.path() / "VelmoraUpdate.started"); }));
+        }
     }
 }
 

@@ -33,7 +33,7 @@ TEST_F(Minisign, BothFormsOfAValidSignature) {
 
 TEST_F(Minisign, SignaturesThatDoNotBelongAreRefused) {
     const std::string good = key.Sign(data);
-    const size_t commentAt = good.find("trusted comment: ") + 17;
+    const size_t commentAt = good.find("\ntrusted comment: ") + 18;
     MinisignKey other;
     std::string tamperedComment = good;
     tamperedComment.insert(commentAt, "x");
