@@ -1,5 +1,6 @@
 #include "update/Download.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,9 +17,21 @@ namespace fs = std::filesystem;
 DownloadResult DownloadToFile(HttpClient& http, const std::string& url, const std::string& path,
                               std::uint64_t maxBytes) {
     DownloadResult result;
-    const std::string partial = path + ".part";
     std::error_code ec;
-    std::FILE* out = std::fopen(partial.c_str(), "wb");
+    // A fresh name, created exclusively: the folder may be shared with others,
+    // and nothing there that already exists (or links elsewhere) is written.
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const unsigned long pid = 0;
+#else
+    const unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+    std::string partial;
+    std::FILE* out = nullptr;
+    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+        partial = path + ".part-" + std::to_string(pid) + "-" + std::to_string(counter.fetch_add(1));
+        out = std::fopen(partial.c_str(), "wbx");
+    }
     if (!out) {
         result.error = "cannot create " + partial;
         return result;

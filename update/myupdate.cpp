@@ -78,7 +78,7 @@ TMyUpdate::~TMyUpdate() {
     m_cancel = true;
     if (m_http) m_http->Abort();
     m_thread.reset(); // joins: the abort ends a transfer within about a second
-    if (m_updated) m_platform->CleanUp(m_platform->ProgramPath(), m_newProgram);
+    if (m_updated) m_platform->CleanUp(m_programPath, m_newProgram);
     m_http.reset();
 }
 
@@ -98,7 +98,8 @@ void TMyUpdate::DoUpdate() {
     if (IsSafeFlatName(m_info.UpdateName)) {
         const std::string archive = m_platform->TempFolder() + m_info.UpdateName;
         if (DownloadFile(m_info.UpdateUrl, archive)) {
-            const fs::path program(m_platform->ProgramPath());
+            m_programPath = m_platform->ProgramPath();
+            const fs::path program(m_programPath);
             std::string folder = program.parent_path().string();
             folder += static_cast<char>(fs::path::preferred_separator);
             if (UnzipFile(archive, folder)) {

@@ -96,5 +96,6 @@ private:
     bool m_closing = false;
     std::shared_ptr<TReplaceQuestion> m_question;
     std::atomic<bool> m_cancel{false};
-    std::string m_newProgram; // path of the new program file, once started
+    std::string m_programPath; // the running program's file, read before anything is replaced
+    std::string m_newProgram;  // path of the new program file, once started
 };

@@ -211,7 +211,9 @@ TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
         EXPECT_TRUE(p.cleanUps.empty());
         EXPECT_FALSE(fs::exists(programs.path() / "VelmoraUpdate"));
         EXPECT_FALSE(fs::exists(programs.path() / "VelmoraUpdate.started"));
-        EXPECT_FALSE(fs::exists(tempDir.path().parent_path() / "VelmoraUpdate.part"));
+        for (const std::string& name : Listing(tempDir.path()))
+            EXPECT_EQ(name,
+                      "VelmoraUpdate"); // a failed extraction keeps the archive; no partial download stays
         EXPECT_EQ(w.Messages(), std::vector<int>{1056});
     }
 }
