@@ -102,7 +102,8 @@ void TMyUpdate::DoUpdate() {
             const fs::path program(m_programPath);
             std::string folder = program.parent_path().string();
             folder += static_cast<char>(fs::path::preferred_separator);
-            if (UnzipFile(archive, folder)) {
+            // Without the program's own path there is no folder to update.
+            if (program.is_absolute() && UnzipFile(archive, folder)) {
                 std::error_code ec;
                 fs::remove(archive, ec);
                 m_platform->StartProgram(folder, m_info.UpdateName);
