@@ -139,14 +139,14 @@ TEST_F(MyUpdateTest, ANewerReleaseIsInstalledStartedAndTheOldOneCleanedUp) {
     ASSERT_TRUE(update->CheckUpdate(&window, info, "v1.0"));
     ASSERT_EQ(window.WaitMessage(), 1055);
     EXPECT_TRUE(update->m_updated);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(Marker()); }));
     // Flat, names with and without a dot, the run bit kept, the archive gone.
-    EXPECT_EQ(ProgramFolder(),
-              (std::vector<std::string>{"VelmoraUpdate", "plugin.dat", "readme.txt", "velmora"}));
+    EXPECT_EQ(ProgramFolder(), (std::vector<std::string>{"VelmoraUpdate", "VelmoraUpdate.started",
+                                                         "plugin.dat", "readme.txt", "velmora"}));
     EXPECT_EQ(ReadAll(programDir.path() / "readme.txt"), "release notes");
     EXPECT_TRUE((fs::status(programDir.path() / "VelmoraUpdate").permissions() & fs::perms::owner_exec) !=
                 fs::perms::none);
     EXPECT_TRUE(Listing(tempDir.path()).empty());
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(Marker()); }));
     EXPECT_TRUE(window.Asked().empty());
     update.reset();
     ASSERT_EQ(platform.cleanUps.size(), 1u);
