@@ -70,12 +70,14 @@ bool TReplaceQuestion::Wait() {
 TMyUpdate::TMyUpdate() : m_publicKey(VELMORA_UPDATE_PUBLIC_KEY), m_platform(&TUpdatePlatform::Instance()) {}
 
 TMyUpdate::~TMyUpdate() {
+    // The extraction's stop flag first: a cancelled question lets the worker
+    // go on, and it must find the flag set when it does.
+    m_cancel = true;
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
         if (m_question) m_question->Cancel();
     }
-    m_cancel = true;
     if (m_http) m_http->Abort();
     m_thread.reset(); // joins: the abort ends a transfer within about a second
     if (m_updated) m_platform->CleanUp(m_programPath, m_newProgram);
