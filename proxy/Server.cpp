@@ -183,7 +183,8 @@ std::string Usage() {
            "  --version LABEL        version announced by ok.php (default v1.0: no update)\n"
            "  --update-name NAME     update name announced by ok.php\n"
            "  --update-url URL       update archive URL announced (default: this server's)\n"
-           "  --update-archive FILE  ZIP served at /aobao/III/update.zip\n"
+           "  --update-archive FILE  ZIP served at /aobao/III/update.zip (FILE.minisig, when it\n"
+           "                         exists, at /aobao/III/update.zip.minisig)\n"
            "  --delay-ms N           delay every answer by N ms\n"
            "  --stall-path PATH      never answer PATH in time (repeatable)\n"
            "  --stall-ms N           how long a stalled request is held (default 20000)\n"
@@ -481,6 +482,18 @@ void ProxyServer::Routes() {
         data << in.rdbuf();
         res.set_content(data.str(), "application/zip");
     });
+    // The archive's minisign signature, FILE.minisig beside --update-archive FILE.
+    s.Get(std::string(kUpdateArchivePath) + "\\.minisig",
+          [this](const httplib::Request&, httplib::Response& res) {
+              std::ifstream in(options_.update_archive + ".minisig", std::ios::binary);
+              if (options_.update_archive.empty() || !in) {
+                  res.status = 404;
+                  return;
+              }
+              std::ostringstream data;
+              data << in.rdbuf();
+              res.set_content(data.str(), "text/plain");
+          });
 
     // Pictures: pic_url plus "_sum.jpg" (80 px), "_160x160.jpg" or "_310x310.jpg".
     s.Get(R"(/pic/(\d{1,20})(_sum\.jpg|_160x160\.jpg|_310x310\.jpg|\.jpg)?)",

@@ -30,6 +30,8 @@
 #include "shell/Pictures.h"
 #include "shell/Platform.h"
 #include "shell/WebBrowser.h"
+#include "update/UpdateWindow.h"
+#include "update/myupdate.h"
 #include "update/ok.h"
 
 static void InitSkinResource() {
@@ -105,6 +107,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Taobao_Items1 = std::make_unique<TTaobao_Items>();
     Taobaoke_Items_Convert1 = std::make_unique<TTaobaoke_Items_Convert>();
     ok1 = std::make_unique<TOK>();
+    MyUpdate1 = std::make_unique<TMyUpdate>();
+    m_updateLink = std::make_unique<TUpdateWindowLink>(this);
 
     // Initial state.
     g_searchIdle = true;
@@ -148,6 +152,10 @@ TForm1::~TForm1() {
     Taobao_Items1.reset();
     Taobaoke_Items_Convert1.reset();
     ok1.reset();
+    // Stops a running update worker (which posts to this window) before the
+    // window goes, and removes the old program after exit when one was installed.
+    MyUpdate1.reset();
+    m_updateLink.reset();
 }
 
 void TForm1::LoadSkin() {
@@ -399,8 +407,11 @@ void TForm1::FormCreate() {
         info = SOFT_INFO{};
         ok1->GetSoftInfo(ServerUrl + OkPath, PublisherId, info);
     }
-    // 4: no self-update is started by this program.
-    setWindowTitle(QStringLiteral("Brindlemart"));
+    // 4: the self-update, when another release is named.
+    if (MyUpdate1->CheckUpdate(m_updateLink.get(), info, "v1.0"))
+        setWindowTitle(QStringLiteral("正在更新软件。。。"));
+    else
+        setWindowTitle(QStringLiteral("Brindlemart"));
     HookScrollBars();    // 5
     LoadCategoryRoot();  // 6
     SetDefaultFilters(); // 7

@@ -39,6 +39,8 @@ class TWebBrowser;
 class TMyScrollBar;
 class TPictureButton;
 class TOK;
+class TMyUpdate;
+class TUpdateWindowLink;
 
 // No search worker is running. Written by the UI thread and the worker.
 extern std::atomic<bool> g_searchIdle;
@@ -114,6 +116,8 @@ public:
     std::unique_ptr<TTaobao_Items> Taobao_Items1;
     std::unique_ptr<TTaobaoke_Items_Convert> Taobaoke_Items_Convert1;
     std::unique_ptr<TOK> ok1;
+    std::unique_ptr<TMyUpdate> MyUpdate1;
+    std::unique_ptr<TUpdateWindowLink> m_updateLink; // the update's way to this window
 
     // ===== shell (shell/) =====
     void FormCreate();

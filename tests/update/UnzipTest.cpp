@@ -1,0 +1,180 @@
+// Flat extraction: the wildcard, the names that may be created, placement and
+// attributes, the overwrite question, and the hostile archives of the corpus.
+#include "update/Unzip.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "tests/update/UpdateTestUtil.h"
+
+namespace {
+
+const fs::path kCorpus = VELMORA_ARCHIVE_CORPUS;
+
+TEST(Wildcard, PatternsOfTheExtractor) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "readme.txt", true},    {"*.*", "VelmoraUpdate", true}, // no dot: still every name
+        {"*.*", ".hidden", true},       {"*.*", "a.b.c", true},
+        {"*.txt", "A.TXT", true},       {"*.txt", "a.txt.bak", false},
+        {"*.txt", "txt", false},        {"a?c", "abc", true},
+        {"a?c", "ac", false},           {"x.*", "x", true},
+        {"x.*", "xy", false},           {"*", "", true},
+        {"*.exe", "velmora.exe", true}, {"v*e", "velmora.exe", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+}
+
+TEST(FlatNames, LastPartAndSafety) {
+    EXPECT_EQ(FlatName("a/b/c.txt"), "c.txt");
+    EXPECT_EQ(FlatName("a\\b\\c.txt"), "c.txt");
+    EXPECT_EQ(FlatName("a\\b/c"), "c");
+    EXPECT_EQ(FlatName("../../etc/passwd"), "passwd");
+    EXPECT_EQ(FlatName("dir/"), "");
+    for (const char* bad : {"", ".", "..", "a\x01", "tab\tname", "line\nbreak", "del\x7f"})
+        EXPECT_FALSE(IsSafeFlatName(bad)) << bad;
+    EXPECT_FALSE(IsSafeFlatName(std::string("a\0b", 3)));
+    for (const char* good : {"VelmoraUpdate", "readme.txt", "...", ".profile", "软件.txt"})
+        EXPECT_TRUE(IsSafeFlatName(good)) << good;
+}
+
+class Extract : public ::testing::Test {
+protected:
+    ScratchDir dir, folder;
+    fs::path archive = dir.path() / "release.zip";
+
+    void ExpectNoPartialFiles() {
+        for (const std::string& name : Listing(folder.path()))
+            EXPECT_EQ(name.find(".velmora-unzip-"), std::string::npos) << name;
+    }
+};
+
+TEST_F(Extract, EveryFileLandsFlatWithItsAttributes) {
+    WriteZip(archive, {{"VelmoraUpdate", "#!/bin/sh\n", 0100755},
+                       {"readme.txt", "read me", 0100644},
+                       {"nested/", "", 040755},
+                       {"nested/deep/data.bin", std::string("\0\1\2", 3), 0100600},
+                       {"win\\style.ini", "[a]", 0100644}});
+    const UnzipResult r = ExtractFlat(archive.string(), folder.str(), {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.filesWritten, 4);
+    EXPECT_EQ(Listing(folder.path()),
+              (std::vector<std::string>{"VelmoraUpdate", "data.bin", "readme.txt", "style.ini"}));
+    EXPECT_EQ(ReadAll(folder.path() / "data.bin"), std::string("\0\1\2", 3));
+    struct stat st;
+    ASSERT_EQ(::stat((folder.path() / "VelmoraUpdate").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat((folder.path() / "data.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Set-id bits are not carried over.
+    WriteZip(archive, {{"setuid", "x", 0104755}});
+    ASSERT_TRUE(ExtractFlat(archive.string(), folder.str(), {}).ok);
+    ASSERT_EQ(::stat((folder.path() / "setuid").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST_F(Extract, TheOverwriteQuestionDecidesPerFile) {
+    WriteZip(
+        archive,
+        {{"keep.txt", "new keep", 0100644}, {"swap.txt", "new swap", 0100644}, {"fresh", "new", 0100644}});
+    WriteAll(folder.path() / "keep.txt", "old keep");
+    WriteAll(folder.path() / "swap.txt", "old swap");
+    std::vector<std::string> asked;
+    UnzipOptions options;
+    options.askReplace = [&](const std::string& path) {
+        asked.push_back(path);
+        return fs::path(path).filename() == "swap.txt";
+    };
+    const UnzipResult r = ExtractFlat(archive.string(), folder.str(), options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(asked, (std::vector<std::string>{(folder.path() / "keep.txt").string(),
+                                               (folder.path() / "swap.txt").string()}));
+    EXPECT_EQ(ReadAll(folder.path() / "keep.txt"), "old keep");
+    EXPECT_EQ(ReadAll(folder.path() / "swap.txt"), "new swap");
+    EXPECT_EQ(ReadAll(folder.path() / "fresh"), "new");
+    EXPECT_EQ(r.filesKept, 1);
+    EXPECT_EQ(r.filesWritten, 2);
+}
+
+TEST_F(Extract, ReplacingALinkReplacesTheLinkNotItsTarget) {
+    ScratchDir outside;
+    WriteAll(outside.path() / "target", "outside");
+    fs::create_symlink(outside.path() / "target", folder.path() / "tool");
+    WriteZip(archive, {{"tool", "inside", 0100755}});
+    UnzipOptions options;
+    options.askReplace = [](const std::string&) { return true; };
+    ASSERT_TRUE(ExtractFlat(archive.string(), folder.str(), options).ok);
+    EXPECT_EQ(ReadAll(outside.path() / "target"), "outside");
+    EXPECT_FALSE(fs::is_symlink(folder.path() / "tool"));
+    EXPECT_EQ(ReadAll(folder.path() / "tool"), "inside");
+}
+
+TEST_F(Extract, CancellationStopsBeforeTheNextFile) {
+    WriteZip(archive, {{"a", "1", 0100644}, {"b", "2", 0100644}});
+    std::atomic<bool> cancel{false};
+    UnzipOptions options;
+    options.cancel = &cancel;
+    WriteAll(folder.path() / "a", "old");
+    options.askReplace = [&](const std::string&) {
+        cancel = true; // the window closes while the question is open
+        return false;
+    };
+    EXPECT_FALSE(ExtractFlat(archive.string(), folder.str(), options).ok);
+    EXPECT_FALSE(fs::exists(folder.path() / "b"));
+    ExpectNoPartialFiles();
+}
+
+TEST_F(Extract, AnUnwritableFolderFails) {
+    WriteZip(archive, {{"a", "1", 0100644}});
+    EXPECT_FALSE(ExtractFlat(archive.string(), (folder.path() / "missing").string(), {}).ok);
+}
+
+// Each hostile or damaged archive is refused; what it says it holds never
+// escapes the folder, and no partial file stays behind.
+TEST_F(Extract, HostileArchivesAreRefused) {
+    struct Case {
+        const char* file;
+        bool goodPlaced; // "good.txt" comes first: placed before the fault is met
+    } cases[] = {
+        {"dotdot.zip", false},       {"dot.zip", false},        {"empty-flat-name.zip", false},
+        {"control-char.zip", false}, {"line-break.zip", false}, {"nul-name.zip", false},
+        {"symlink.zip", false},      {"device.zip", false},     {"many-entries.zip", false},
+        {"bomb.zip", true},          {"lying-size.zip", true},  {"damaged.zip", true},
+        {"not-a-zip.zip", false},    {"truncated.zip", false},
+    };
+    UnzipOptions options;
+    options.limits.maxEntries = 8;
+    options.limits.maxEntryBytes = 1 << 20;
+    options.limits.maxTotalBytes = 4 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchDir out;
+        const UnzipResult r = ExtractFlat((kCorpus / c.file).string(), out.str(), options);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.empty());
+        const std::vector<std::string> expected =
+            c.goodPlaced ? std::vector<std::string>{"good.txt"} : std::vector<std::string>{};
+        EXPECT_EQ(Listing(out.path()), expected);
+    }
+}
+
+TEST_F(Extract, TotalBytesAreCappedAcrossEntries) {
+    const std::string block(600 * 1024, 'x');
+    WriteZip(archive, {{"a", block, 0100644}, {"b", block, 0100644}});
+    UnzipOptions options;
+    options.limits.maxEntryBytes = 1 << 20;
+    options.limits.maxTotalBytes = 1 << 20;
+    EXPECT_FALSE(ExtractFlat(archive.string(), folder.str(), options).ok);
+    EXPECT_EQ(Listing(folder.path()), std::vector<std::string>{"a"});
+}
+
+} // namespace

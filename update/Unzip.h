@@ -1,0 +1,49 @@
+// Flat extraction of a ZIP archive into one folder: every wanted entry lands
+// directly in the folder under the last part of its stored name. Entries that
+// could escape the folder or replace something other than a plain file refuse
+// the whole archive; sizes are counted while reading, never taken on trust.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct UnzipLimits {
+    std::uint64_t maxEntries = 10000;
+    std::uint64_t maxEntryBytes = std::uint64_t(512) << 20; // per file
+    std::uint64_t maxTotalBytes = std::uint64_t(1) << 30;   // all files together
+};
+
+struct UnzipOptions {
+    std::string pattern = "*.*"; // wanted files
+    UnzipLimits limits;
+    // Asked for each wanted file that already exists in the folder (full path);
+    // false keeps the existing file. Unset: existing files are kept.
+    std::function<bool(const std::string& path)> askReplace;
+    // Checked between pieces; once set the extraction stops as a failure.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct UnzipResult {
+    bool ok = false;
+    std::string error;    // why ok is false
+    int filesWritten = 0; // placed in the folder (before any failure)
+    int filesKept = 0;    // existing files the answer kept
+};
+
+// The part of a stored name after its last "/" or "\".
+std::string FlatName(const std::string& storedName);
+// A flat name that may be created in the folder: not empty, not "." or "..",
+// no NUL or other control character.
+bool IsSafeFlatName(const std::string& name);
+// Wildcard match with "*" and "?", case-insensitive, with the rule of the
+// platform the pattern language comes from: a trailing ".*" also matches names
+// without a dot, so "*.*" matches every name.
+bool MatchesWildcard(const std::string& pattern, const std::string& name);
+
+// Extracts archive into folder (which ends with a separator or not). Each file
+// is written under a temporary name in the folder and renamed into place when
+// complete. Unix permission bits stored in the archive are kept (without
+// set-id and sticky bits).
+UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, const UnzipOptions& options);

@@ -1,0 +1,101 @@
+// The self-update: when the software information names another release, a
+// worker downloads its archive, unpacks it flat into the program's folder and
+// starts the new program; at exit the old program file is removed.
+//
+// The component needs no window toolkit: it reaches its window through
+// TUpdateWindow, which the window implements by posting events and asking its
+// question on the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "service/Http.h"
+#include "update/Unzip.h"
+#include "update/ok.h"
+
+class TUpdatePlatform;
+
+// One overwrite question, asked by the worker and answered on the
+// user-interface thread. Whichever comes first, an answer or a cancellation,
+// settles it; later ones are ignored.
+class TReplaceQuestion {
+public:
+    void Answer(bool replace);
+    void Cancel();
+    bool Settled() const;
+    // Blocks until settled; true only for an answer to replace.
+    bool Wait();
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_settled;
+    enum class State { Open, Replace, Keep, Cancelled } m_state = State::Open;
+};
+
+// What the update needs of its window. Both are called on the worker thread
+// and must not wait for the user-interface thread.
+class TUpdateWindow {
+public:
+    virtual ~TUpdateWindow() = default;
+    // Posts message 1055 or 1056 to the window.
+    virtual void PostUpdateMessage(int message) = 0;
+    // Puts the question to the user on the user-interface thread and settles
+    // it there; the worker waits on question.
+    virtual void AskReplace(const std::string& path, std::shared_ptr<TReplaceQuestion> question) = 0;
+};
+
+namespace update_worker {
+class TMyThread;
+}
+
+class TMyUpdate {
+public:
+    static constexpr int MessageDone = 1055;
+    static constexpr int MessageFailed = 1056;
+
+    TMyUpdate();
+    // Stops a running worker first (its download aborted, its question
+    // cancelled, its extraction ended between two pieces), then removes the old
+    // program file after exit when an update was installed.
+    ~TMyUpdate();
+    TMyUpdate(const TMyUpdate&) = delete;
+    TMyUpdate& operator=(const TMyUpdate&) = delete;
+
+    // True when it has started the worker: info.Version is neither empty nor
+    // current. Called once.
+    bool CheckUpdate(TUpdateWindow* form, const SOFT_INFO& info, const std::string& current);
+    // The worker's work; ends by posting 1055 or 1056 to the window.
+    void DoUpdate();
+    bool DownloadFile(const std::string& url, const std::string& path);
+    bool UnzipFile(const std::string& archive, const std::string& folder);
+
+    TUpdateWindow* m_form = nullptr;
+    SOFT_INFO m_info;
+    std::atomic<bool> m_updated{false};
+    std::unique_ptr<HttpClient> m_http;
+
+    // Settings, fixed before CheckUpdate. An empty key accepts unsigned
+    // releases; otherwise the archive must carry a minisign signature by it.
+    std::string m_publicKey;
+    std::uint64_t m_maxArchiveBytes = std::uint64_t(1) << 30;
+    UnzipLimits m_limits;
+    TUpdatePlatform* m_platform;
+
+private:
+    void Post(int message);
+    bool AskReplace(const std::string& path);
+    bool VerifyRelease(const std::string& archive);
+
+    std::unique_ptr<update_worker::TMyThread> m_thread;
+    std::mutex m_mutex; // guards m_closing and m_question
+    bool m_closing = false;
+    std::shared_ptr<TReplaceQuestion> m_question;
+    std::atomic<bool> m_cancel{false};
+    std::string m_programPath; // the running program's file, read before anything is replaced
+    std::string m_newProgram;  // path of the new program file, once started
+};
