@@ -261,16 +261,19 @@ void TForm1::WMSearchFailed() {
     EnableFilterBar(true);
 }
 
-void TForm1::FreeTabs() {
-    // A running worker uses the search component and posts to this window.
+void TForm1::StopSearchWorker() {
+    // The worker uses the search component and posts to this window; its
+    // transfer has been aborted, so it ends at once. Its own deferred delete
+    // needs an event loop that may not run again, so it is deleted here.
     if (m_worker) {
         m_worker->wait();
         delete m_worker.data();
     }
-    if (m_workerQueued) { // never started
-        m_workerQueued = false;
-        g_searchIdle = true;
-    }
+    m_workerQueued = false;
+    g_searchIdle = true;
+}
+
+void TForm1::FreeTabs() {
     while (!m_tabs.empty())
         m_tabs.pop_back();
 }

@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -142,11 +141,8 @@ TForm1::~TForm1() {
     Taobaoke_Items_Convert1->Abort();
     qApp->removeEventFilter(this);
     StopCategoryLoad();
+    StopSearchWorker();
     FreeTabs();
-    // A search worker still running uses Taobaoke_Items1 and posts to this
-    // window: let it end (it is bounded by the catalogue read time-out) first.
-    while (!g_searchIdle.load())
-        QThread::msleep(5);
     Taobaoke_Items1.reset();
     Taobao_Itemcats1.reset();
     Taobao_Items1.reset();

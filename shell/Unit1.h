@@ -160,7 +160,8 @@ public:
     void WMSearchDone();
     void WMSearchFailed();
     void Button1Click();
-    void FreeTabs(); // releases the TAB records from the last to the first
+    void StopSearchWorker(); // waits for a running search worker (its transfer aborted) and frees it
+    void FreeTabs();         // releases the TAB records from the last to the first
     // Called by the browsing panels:
     void StartSearch();
     void ForgetNode(QTreeWidgetItem* node); // a tree node is about to be deleted
