@@ -13,24 +13,24 @@ namespace {
 class XmlOut {
 public:
     void Open(std::string_view name) {
-        out_ += '<';
-        out_ += name;
-        out_ += '>';
+        m_out += '<';
+        m_out += name;
+        m_out += '>';
     }
     void Close(std::string_view name) {
-        out_ += "</";
-        out_ += name;
-        out_ += '>';
+        m_out += "</";
+        m_out += name;
+        m_out += '>';
     }
     void Leaf(std::string_view name, std::string_view text) {
         Open(name);
-        out_ += EscapeMarkup(text);
+        m_out += EscapeMarkup(text);
         Close(name);
     }
-    std::string Take() { return std::move(out_); }
+    std::string Take() { return std::move(m_out); }
 
 private:
-    std::string out_;
+    std::string m_out;
 };
 
 const char* Bool(bool b) {

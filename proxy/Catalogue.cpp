@@ -17,9 +17,9 @@ namespace {
 // distributions are not, so they are not used here).
 class Rng {
 public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    explicit Rng(std::uint64_t seed) : m_state(seed) {}
     std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -34,7 +34,7 @@ public:
     template <class T, std::size_t N> const T& Pick(const std::array<T, N>& v) { return v[Next() % N]; }
 
 private:
-    std::uint64_t state_;
+    std::uint64_t m_state;
 };
 
 std::vector<std::string> SplitSlash(const std::string& s) {
@@ -155,35 +155,35 @@ Catalogue::Catalogue(std::uint64_t seed, Shape shape) {
 }
 
 Catalogue::Catalogue(std::vector<Category> categories, std::vector<Seller> sellers, std::vector<Item> items)
-    : categories_(std::move(categories)), sellers_(std::move(sellers)), items_(std::move(items)) {
-    for (std::size_t i = 0; i < sellers_.size(); ++i)
-        sellers_[i].id = i;
+    : m_categories(std::move(categories)), m_sellers(std::move(sellers)), m_items(std::move(items)) {
+    for (std::size_t i = 0; i < m_sellers.size(); ++i)
+        m_sellers[i].id = i;
     Index();
     // Rebuild the child lists from the parent links so fixtures only give parents.
-    for (auto& c : categories_)
+    for (auto& c : m_categories)
         c.children.clear();
-    for (const auto& c : categories_) {
+    for (const auto& c : m_categories) {
         if (c.parent_cid == 0) continue;
-        auto it = category_index_.find(c.parent_cid);
-        if (it == category_index_.end()) throw std::invalid_argument("category without parent");
-        categories_[it->second].children.push_back(c.cid);
+        auto it = m_categoryIndex.find(c.parent_cid);
+        if (it == m_categoryIndex.end()) throw std::invalid_argument("category without parent");
+        m_categories[it->second].children.push_back(c.cid);
     }
-    for (const auto& item : items_) {
-        if (item.seller >= sellers_.size() || !FindCategory(item.cid))
+    for (const auto& item : m_items) {
+        if (item.seller >= m_sellers.size() || !FindCategory(item.cid))
             throw std::invalid_argument("item with unknown seller or category");
     }
 }
 
 void Catalogue::Index() {
-    category_index_.clear();
-    item_index_.clear();
-    seller_index_.clear();
-    for (std::size_t i = 0; i < categories_.size(); ++i)
-        category_index_.emplace(categories_[i].cid, i);
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        item_index_.emplace(items_[i].num_iid, i);
-    for (std::size_t i = 0; i < sellers_.size(); ++i)
-        seller_index_.emplace(sellers_[i].nick, i);
+    m_categoryIndex.clear();
+    m_itemIndex.clear();
+    m_sellerIndex.clear();
+    for (std::size_t i = 0; i < m_categories.size(); ++i)
+        m_categoryIndex.emplace(m_categories[i].cid, i);
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        m_itemIndex.emplace(m_items[i].num_iid, i);
+    for (std::size_t i = 0; i < m_sellers.size(); ++i)
+        m_sellerIndex.emplace(m_sellers[i].nick, i);
 }
 
 void Catalogue::Generate(std::uint64_t seed, Shape shape) {
@@ -200,9 +200,9 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
         c.name = std::move(name);
         c.sort_order = order;
         c.depth = depth;
-        categories_.push_back(std::move(c));
+        m_categories.push_back(std::move(c));
         if (parent != 0) {
-            for (auto& p : categories_)
+            for (auto& p : m_categories)
                 if (p.cid == parent) p.children.push_back(cid);
         }
     };
@@ -279,17 +279,17 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
         seller.state = place.state;
         seller.city = place.city;
         seller.guarantee = rng.Chance(55);
-        sellers_.push_back(std::move(seller));
+        m_sellers.push_back(std::move(seller));
     }
 
     // Items on the leaf categories.
     std::unordered_map<std::int64_t, std::size_t> index;
-    for (std::size_t i = 0; i < categories_.size(); ++i)
-        index.emplace(categories_[i].cid, i);
+    for (std::size_t i = 0; i < m_categories.size(); ++i)
+        index.emplace(m_categories[i].cid, i);
     auto top_of = [&](std::int64_t cid) -> const Category& {
-        const Category* c = &categories_[index.at(cid)];
+        const Category* c = &m_categories[index.at(cid)];
         while (c->parent_cid != 0)
-            c = &categories_[index.at(c->parent_cid)];
+            c = &m_categories[index.at(c->parent_cid)];
         return *c;
     };
     const std::int64_t base_time = 1285372800; // 2010-09-25 08:00 (UTC+8)
@@ -301,11 +301,11 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
         item.cid = leaves[rng.Next() % leaves.size()];
         // A quarter of the items belong to a dozen large shops, so that shops
         // with several pages exist beside the many small ones.
-        const std::size_t big_shops = std::min<std::size_t>(12, sellers_.size());
+        const std::size_t big_shops = std::min<std::size_t>(12, m_sellers.size());
         item.seller =
-            static_cast<std::size_t>(rng.Chance(25) ? rng.Next() % big_shops : rng.Next() % sellers_.size());
+            static_cast<std::size_t>(rng.Chance(25) ? rng.Next() % big_shops : rng.Next() % m_sellers.size());
 
-        const Category& leaf = categories_[index.at(item.cid)];
+        const Category& leaf = m_categories[index.at(item.cid)];
         const std::vector<std::string> top_parts = SplitSlash(top_of(item.cid).name);
         std::string noun = rng.Chance(50) || top_parts.empty() ? leaf.name : rng.Pick(top_parts);
         for (const auto& p : kProducts) {
@@ -347,19 +347,19 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
         item.has_invoice = rng.Chance(20);
         item.has_showcase = rng.Chance(15);
         item.has_warranty = rng.Chance(50);
-        items_.push_back(std::move(item));
+        m_items.push_back(std::move(item));
     }
 }
 
 const Category* Catalogue::FindCategory(std::int64_t cid) const {
-    auto it = category_index_.find(cid);
-    return it == category_index_.end() ? nullptr : &categories_[it->second];
+    auto it = m_categoryIndex.find(cid);
+    return it == m_categoryIndex.end() ? nullptr : &m_categories[it->second];
 }
 
 std::vector<const Category*> Catalogue::Children(std::int64_t parent_cid) const {
     std::vector<const Category*> out;
     if (parent_cid == 0) {
-        for (const auto& c : categories_)
+        for (const auto& c : m_categories)
             if (c.parent_cid == 0) out.push_back(&c);
     } else if (const Category* parent = FindCategory(parent_cid)) {
         for (std::int64_t cid : parent->children)
@@ -380,13 +380,13 @@ bool Catalogue::InSubtree(std::int64_t cid, std::int64_t ancestor_cid) const {
 }
 
 const Item* Catalogue::FindItem(std::uint64_t num_iid) const {
-    auto it = item_index_.find(num_iid);
-    return it == item_index_.end() ? nullptr : &items_[it->second];
+    auto it = m_itemIndex.find(num_iid);
+    return it == m_itemIndex.end() ? nullptr : &m_items[it->second];
 }
 
 const Seller* Catalogue::FindSeller(const std::string& nick) const {
-    auto it = seller_index_.find(nick);
-    return it == seller_index_.end() ? nullptr : &sellers_[it->second];
+    auto it = m_sellerIndex.find(nick);
+    return it == m_sellerIndex.end() ? nullptr : &m_sellers[it->second];
 }
 
 } // namespace proxy

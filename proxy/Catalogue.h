@@ -74,9 +74,9 @@ public:
     // sellers and categories; parents must precede their children.
     Catalogue(std::vector<Category> categories, std::vector<Seller> sellers, std::vector<Item> items);
 
-    const std::vector<Category>& categories() const { return categories_; }
-    const std::vector<Seller>& sellers() const { return sellers_; }
-    const std::vector<Item>& items() const { return items_; }
+    const std::vector<Category>& categories() const { return m_categories; }
+    const std::vector<Seller>& sellers() const { return m_sellers; }
+    const std::vector<Item>& items() const { return m_items; }
 
     const Category* FindCategory(std::int64_t cid) const;
     // The categories directly below parent_cid (0: the top level), in sort order.
@@ -85,18 +85,18 @@ public:
     bool InSubtree(std::int64_t cid, std::int64_t ancestor_cid) const;
     const Item* FindItem(std::uint64_t num_iid) const;
     const Seller* FindSeller(const std::string& nick) const;
-    const Seller& SellerOf(const Item& item) const { return sellers_[item.seller]; }
+    const Seller& SellerOf(const Item& item) const { return m_sellers[item.seller]; }
 
 private:
     void Index();
     void Generate(std::uint64_t seed, Shape shape);
 
-    std::vector<Category> categories_;
-    std::vector<Seller> sellers_;
-    std::vector<Item> items_;
-    std::unordered_map<std::int64_t, std::size_t> category_index_;
-    std::unordered_map<std::uint64_t, std::size_t> item_index_;
-    std::unordered_map<std::string, std::size_t> seller_index_;
+    std::vector<Category> m_categories;
+    std::vector<Seller> m_sellers;
+    std::vector<Item> m_items;
+    std::unordered_map<std::int64_t, std::size_t> m_categoryIndex;
+    std::unordered_map<std::uint64_t, std::size_t> m_itemIndex;
+    std::unordered_map<std::string, std::size_t> m_sellerIndex;
 };
 
 } // namespace proxy

@@ -33,35 +33,35 @@ void PngChunk(std::string& out, const char* type, const std::string& data) {
 class GifBits {
 public:
     void Put(unsigned code, int width) {
-        acc_ |= static_cast<std::uint32_t>(code) << nbits_;
-        nbits_ += width;
-        while (nbits_ >= 8) {
-            bytes_ += static_cast<char>(acc_ & 0xFF);
-            acc_ >>= 8;
-            nbits_ -= 8;
+        m_acc |= static_cast<std::uint32_t>(code) << m_nbits;
+        m_nbits += width;
+        while (m_nbits >= 8) {
+            m_bytes += static_cast<char>(m_acc & 0xFF);
+            m_acc >>= 8;
+            m_nbits -= 8;
         }
     }
     void Finish(std::string& out) {
-        if (nbits_ > 0) bytes_ += static_cast<char>(acc_ & 0xFF);
-        for (std::size_t i = 0; i < bytes_.size(); i += 255) {
-            const std::size_t n = std::min<std::size_t>(255, bytes_.size() - i);
+        if (m_nbits > 0) m_bytes += static_cast<char>(m_acc & 0xFF);
+        for (std::size_t i = 0; i < m_bytes.size(); i += 255) {
+            const std::size_t n = std::min<std::size_t>(255, m_bytes.size() - i);
             out += static_cast<char>(n);
-            out.append(bytes_, i, n);
+            out.append(m_bytes, i, n);
         }
         out += '\0';
     }
 
 private:
-    std::uint32_t acc_ = 0;
-    int nbits_ = 0;
-    std::string bytes_;
+    std::uint32_t m_acc = 0;
+    int m_nbits = 0;
+    std::string m_bytes;
 };
 
 struct Canvas {
     int w, h;
     std::vector<std::uint8_t> px;
-    Canvas(int w_, int h_)
-        : w(w_), h(h_), px(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_), 0) {}
+    Canvas(int width, int height)
+        : w(width), h(height), px(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0) {}
     void Set(int x, int y, std::uint8_t c) {
         if (x >= 0 && y >= 0 && x < w && y < h)
             px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = c;

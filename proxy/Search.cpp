@@ -40,26 +40,26 @@ std::string_view Trim(std::string_view s) {
 
 } // namespace
 
-Searcher::Searcher(const Catalogue& catalogue) : catalogue_(catalogue) {
+Searcher::Searcher(const Catalogue& catalogue) : m_catalogue(catalogue) {
     std::vector<const Item*> all;
     for (const auto& item : catalogue.items())
         all.push_back(&item);
     const auto& sellers = catalogue.sellers();
-    orders_.resize(6, all);
-    SortBy(orders_[static_cast<int>(SortKey::CommissionVolumeDesc)],
+    m_orders.resize(6, all);
+    SortBy(m_orders[static_cast<int>(SortKey::CommissionVolumeDesc)],
            [](const Item& i) { return -i.commission_volume_cents; });
-    SortBy(orders_[static_cast<int>(SortKey::PriceAsc)], [](const Item& i) { return i.price_cents; });
-    SortBy(orders_[static_cast<int>(SortKey::PriceDesc)], [](const Item& i) { return -i.price_cents; });
-    SortBy(orders_[static_cast<int>(SortKey::CreditDesc)],
+    SortBy(m_orders[static_cast<int>(SortKey::PriceAsc)], [](const Item& i) { return i.price_cents; });
+    SortBy(m_orders[static_cast<int>(SortKey::PriceDesc)], [](const Item& i) { return -i.price_cents; });
+    SortBy(m_orders[static_cast<int>(SortKey::CreditDesc)],
            [&](const Item& i) { return -static_cast<std::int64_t>(sellers[i.seller].credit); });
-    SortBy(orders_[static_cast<int>(SortKey::CommissionNumDesc)],
+    SortBy(m_orders[static_cast<int>(SortKey::CommissionNumDesc)],
            [](const Item& i) { return -static_cast<std::int64_t>(i.commission_num); });
-    SortBy(orders_[static_cast<int>(SortKey::VolumeDesc)],
+    SortBy(m_orders[static_cast<int>(SortKey::VolumeDesc)],
            [](const Item& i) { return -static_cast<std::int64_t>(i.volume); });
 }
 
 const std::vector<const Item*>& Searcher::Order(SortKey key) const {
-    return orders_[static_cast<int>(key)];
+    return m_orders[static_cast<int>(key)];
 }
 
 template <class Pred> static Page Collect(const std::vector<const Item*>& order, int page_no, Pred matches) {
@@ -75,7 +75,7 @@ template <class Pred> static Page Collect(const std::vector<const Item*>& order,
 
 Page Searcher::Search(const SearchQuery& q) const {
     return Collect(Order(q.sort), q.page_no, [&](const Item& item) {
-        const Seller& seller = catalogue_.SellerOf(item);
+        const Seller& seller = m_catalogue.SellerOf(item);
         if (seller.credit < q.start_credit || seller.credit > q.end_credit) return false;
         if (q.guarantee && !seller.guarantee) return false;
         if (!PriceIn(item, q.start_price_cents, q.end_price_cents)) return false;
@@ -86,14 +86,14 @@ Page Searcher::Search(const SearchQuery& q) const {
                 return false;
         }
         if (!TitleMatches(item.title, q.terms)) return false;
-        return catalogue_.InSubtree(item.cid, q.cid);
+        return m_catalogue.InSubtree(item.cid, q.cid);
     });
 }
 
 Page Searcher::ListShop(const ShopQuery& q) const {
     std::vector<std::size_t> sellers;
     for (const auto& nick : q.nicks) {
-        if (const Seller* s = catalogue_.FindSeller(nick)) sellers.push_back(s->id);
+        if (const Seller* s = m_catalogue.FindSeller(nick)) sellers.push_back(s->id);
     }
     if (!q.nicks.empty() && sellers.empty()) return {};
     return Collect(Order(q.sort), q.page_no, [&](const Item& item) {
@@ -101,7 +101,7 @@ Page Searcher::ListShop(const ShopQuery& q) const {
             return false;
         if (!PriceIn(item, q.start_price_cents, q.end_price_cents)) return false;
         if (!TitleMatches(item.title, q.terms)) return false;
-        return catalogue_.InSubtree(item.cid, q.cid);
+        return m_catalogue.InSubtree(item.cid, q.cid);
     });
 }
 

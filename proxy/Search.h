@@ -46,12 +46,12 @@ public:
     explicit Searcher(const Catalogue& catalogue);
     Page Search(const SearchQuery& q) const;
     Page ListShop(const ShopQuery& q) const;
-    const Catalogue& catalogue() const { return catalogue_; }
+    const Catalogue& catalogue() const { return m_catalogue; }
 
 private:
     const std::vector<const Item*>& Order(SortKey key) const;
-    const Catalogue& catalogue_;
-    std::vector<std::vector<const Item*>> orders_;
+    const Catalogue& m_catalogue;
+    std::vector<std::vector<const Item*>> m_orders;
 };
 
 // ---- request values ----

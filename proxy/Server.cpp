@@ -272,113 +272,114 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& h
 // ---------------------------------------------------------------- server
 
 ProxyServer::ProxyServer(ProxyOptions options)
-    : options_(std::move(options)), catalogue_(std::make_unique<Catalogue>(
-                                        options_.seed, Catalogue::Shape{options_.items, options_.sellers})),
-      searcher_(std::make_unique<Searcher>(*catalogue_)), server_(std::make_unique<httplib::Server>()),
-      faults_(options_.faults) {
+    : m_options(std::move(options)),
+      m_catalogue(
+          std::make_unique<Catalogue>(m_options.seed, Catalogue::Shape{m_options.items, m_options.sellers})),
+      m_searcher(std::make_unique<Searcher>(*m_catalogue)), m_server(std::make_unique<httplib::Server>()),
+      m_faults(m_options.faults) {
     // A client that goes away mid-answer must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    pindao_html_ = ChannelPage(*catalogue_);
-    huodong_html_ = Utf8ToGbk(EventPage(*catalogue_));
+    m_pindaoHtml = ChannelPage(*m_catalogue);
+    m_huodongHtml = Utf8ToGbk(EventPage(*m_catalogue));
     for (int level = 1; level <= 20; ++level)
-        credit_icons_.push_back(CreditIconGif(level));
-    if (!options_.log_path.empty()) {
-        log_ = std::fopen(options_.log_path.c_str(), "a");
-        if (!log_) throw std::runtime_error("cannot open log file " + options_.log_path);
+        m_creditIcons.push_back(CreditIconGif(level));
+    if (!m_options.log_path.empty()) {
+        m_log = std::fopen(m_options.log_path.c_str(), "a");
+        if (!m_log) throw std::runtime_error("cannot open log file " + m_options.log_path);
     }
-    server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // The library's default is SO_REUSEPORT, which lets a second proxy share a
     // busy port silently; a busy port must be an error instead.
-    server_->set_socket_options([](socket_t sock) {
+    m_server->set_socket_options([](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     // Answers go out as headers and body in two writes; without this, Nagle and
     // delayed ACKs hold every answer back by tens of milliseconds.
-    server_->set_tcp_nodelay(true);
-    server_->set_keep_alive_timeout(2);
-    server_->set_read_timeout(5);
-    server_->set_payload_max_length(64 * 1024);
+    m_server->set_tcp_nodelay(true);
+    m_server->set_keep_alive_timeout(2);
+    m_server->set_read_timeout(5);
+    m_server->set_payload_max_length(64 * 1024);
     Routes();
 }
 
 ProxyServer::~ProxyServer() {
     Stop();
-    if (log_) std::fclose(log_);
+    if (m_log) std::fclose(m_log);
 }
 
 int ProxyServer::Bind() {
-    if (options_.port == 0) {
-        port_ = server_->bind_to_any_port(options_.host);
+    if (m_options.port == 0) {
+        m_port = m_server->bind_to_any_port(m_options.host);
     } else {
-        port_ = server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+        m_port = m_server->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1;
     }
-    return port_;
+    return m_port;
 }
 
 void ProxyServer::Run() {
-    server_->listen_after_bind();
+    m_server->listen_after_bind();
 }
 
 int ProxyServer::Start() {
     if (Bind() < 0) return -1;
-    thread_ = std::thread([this] { Run(); });
+    m_thread = std::thread([this] { Run(); });
     // listen_after_bind sets the running flag first thing; wait for it so a
     // Stop() right after Start() is not lost.
-    for (int i = 0; i < 2000 && !server_->is_running(); ++i)
+    for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return port_;
+    return m_port;
 }
 
 void ProxyServer::Stop() {
     {
-        std::lock_guard<std::mutex> lock(stop_mutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopping = true;
     }
-    stop_cv_.notify_all();
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
+    m_stopCv.notify_all();
+    m_server->stop();
+    if (m_thread.joinable()) m_thread.join();
 }
 
 std::string ProxyServer::BaseUrl() const {
-    return "http://" + options_.host + ":" + std::to_string(port_);
+    return "http://" + m_options.host + ":" + std::to_string(m_port);
 }
 
 void ProxyServer::SetFaults(Faults faults) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    faults_ = std::move(faults);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults = std::move(faults);
 }
 
 Faults ProxyServer::faults() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return faults_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_faults;
 }
 
 std::uint64_t ProxyServer::Hits(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = hits_.find(path);
-    return it == hits_.end() ? 0 : it->second;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_hits.find(path);
+    return it == m_hits.end() ? 0 : it->second;
 }
 
 std::string ProxyServer::RequestBase(const httplib::Request& req) const {
     const std::string host = req.get_header_value("Host");
-    return "http://" + (ValidHost(host) ? host : options_.host + ":" + std::to_string(port_));
+    return "http://" + (ValidHost(host) ? host : m_options.host + ":" + std::to_string(m_port));
 }
 
 void ProxyServer::SendXml(httplib::Response& res, const std::string& body, int status) const {
     res.status = status;
-    res.set_content(FinishXml(body, options_.gbk),
-                    options_.gbk ? "text/xml; charset=GBK" : "text/xml; charset=utf-8");
+    res.set_content(FinishXml(body, m_options.gbk),
+                    m_options.gbk ? "text/xml; charset=GBK" : "text/xml; charset=utf-8");
 }
 
 void ProxyServer::LogRequest(const httplib::Request& req) {
-    requests_.fetch_add(1);
-    std::lock_guard<std::mutex> lock(mutex_);
+    m_requests.fetch_add(1);
+    std::lock_guard<std::mutex> lock(m_mutex);
     // Bounded, so a stream of made-up paths cannot grow it without end.
-    if (hits_.size() < 2000 || hits_.count(req.path)) ++hits_[req.path];
-    if (log_) {
-        std::fprintf(log_, "%s %s\n", req.method.c_str(), req.target.c_str());
-        std::fflush(log_);
+    if (m_hits.size() < 2000 || m_hits.count(req.path)) ++m_hits[req.path];
+    if (m_log) {
+        std::fprintf(m_log, "%s %s\n", req.method.c_str(), req.target.c_str());
+        std::fflush(m_log);
     }
 }
 
@@ -386,12 +387,12 @@ bool ProxyServer::ApplyFaults(const httplib::Request& req, httplib::Response& re
     if (req.path.rfind("/control/", 0) == 0) return false;
     const Faults f = faults();
     if (f.delay_ms > 0) {
-        std::unique_lock<std::mutex> lock(stop_mutex_);
-        stop_cv_.wait_for(lock, std::chrono::milliseconds(f.delay_ms), [this] { return stopping_; });
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        m_stopCv.wait_for(lock, std::chrono::milliseconds(f.delay_ms), [this] { return m_stopping; });
     }
     if (f.stall_paths.count(req.path)) {
-        std::unique_lock<std::mutex> lock(stop_mutex_);
-        stop_cv_.wait_for(lock, std::chrono::milliseconds(options_.stall_ms), [this] { return stopping_; });
+        std::unique_lock<std::mutex> lock(m_stopMutex);
+        m_stopCv.wait_for(lock, std::chrono::milliseconds(m_options.stall_ms), [this] { return m_stopping; });
         lock.unlock();
         ShutConnection(req);
         res.status = 503;
@@ -411,7 +412,7 @@ bool ProxyServer::ApplyFaults(const httplib::Request& req, httplib::Response& re
 }
 
 void ProxyServer::Routes() {
-    auto& s = *server_;
+    auto& s = *m_server;
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         LogRequest(req);
         return ApplyFaults(req, res) ? httplib::Server::HandlerResponse::Handled
@@ -462,19 +463,19 @@ void ProxyServer::Routes() {
     s.Get(OkPath, [this](const httplib::Request& req, httplib::Response& res) { HandleOk(req, res); });
 
     s.Get(PindaoPath, [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(pindao_html_, "text/html; charset=utf-8");
+        res.set_content(m_pindaoHtml, "text/html; charset=utf-8");
     });
     s.Get(HuodongPath, [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(huodong_html_, "text/html; charset=GBK");
+        res.set_content(m_huodongHtml, "text/html; charset=GBK");
     });
     s.Get(CountPath, [this](const httplib::Request&, httplib::Response& res) {
-        const std::uint64_t visit = count_visits_.fetch_add(1) + 1;
+        const std::uint64_t visit = m_countVisits.fetch_add(1) + 1;
         res.set_header("Cache-Control", "no-store");
         res.set_content(CountPage(visit), "text/html; charset=utf-8");
     });
     s.Get(kUpdateArchivePath, [this](const httplib::Request&, httplib::Response& res) {
-        std::ifstream in(options_.update_archive, std::ios::binary);
-        if (options_.update_archive.empty() || !in) {
+        std::ifstream in(m_options.update_archive, std::ios::binary);
+        if (m_options.update_archive.empty() || !in) {
             res.status = 404;
             return;
         }
@@ -485,8 +486,8 @@ void ProxyServer::Routes() {
     // The archive's minisign signature, FILE.minisig beside --update-archive FILE.
     s.Get(std::string(kUpdateArchivePath) + "\\.minisig",
           [this](const httplib::Request&, httplib::Response& res) {
-              std::ifstream in(options_.update_archive + ".minisig", std::ios::binary);
-              if (options_.update_archive.empty() || !in) {
+              std::ifstream in(m_options.update_archive + ".minisig", std::ios::binary);
+              if (m_options.update_archive.empty() || !in) {
                   res.status = 404;
                   return;
               }
@@ -499,7 +500,7 @@ void ProxyServer::Routes() {
     s.Get(R"(/pic/(\d{1,20})(_sum\.jpg|_160x160\.jpg|_310x310\.jpg|\.jpg)?)",
           [this](const httplib::Request& req, httplib::Response& res) {
               const auto id = ParseInt(req.matches[1].str(), 0, 999999999999999999LL);
-              if (!id || !catalogue_->FindItem(static_cast<std::uint64_t>(*id))) {
+              if (!id || !m_catalogue->FindItem(static_cast<std::uint64_t>(*id))) {
                   res.status = 404;
                   return;
               }
@@ -517,30 +518,30 @@ void ProxyServer::Routes() {
                   return;
               }
               res.set_header("Cache-Control", "max-age=86400");
-              res.set_content(credit_icons_[static_cast<std::size_t>(it - names.begin())], "image/gif");
+              res.set_content(m_creditIcons[static_cast<std::size_t>(it - names.begin())], "image/gif");
           });
 
     // Landing pages of the click links.
     auto item_page = [this](const httplib::Request& req, httplib::Response& res) {
         const auto id = ParseInt(req.matches[1].str(), 0, 999999999999999999LL);
-        const Item* item = id ? catalogue_->FindItem(static_cast<std::uint64_t>(*id)) : nullptr;
+        const Item* item = id ? m_catalogue->FindItem(static_cast<std::uint64_t>(*id)) : nullptr;
         if (!item) {
             res.status = 404;
             return;
         }
-        res.set_content(ItemPage(*catalogue_, *item, Param(req, "pid")), "text/html; charset=utf-8");
+        res.set_content(ItemPage(*m_catalogue, *item, Param(req, "pid")), "text/html; charset=utf-8");
     };
     s.Get(R"(/click/item/(\d{1,20}))", item_page);
     s.Get(R"(/item/(\d{1,20}))", item_page);
     s.Get(R"(/click/shop/(\d{1,9}))", [this](const httplib::Request& req, httplib::Response& res) {
         const auto n =
-            ParseInt(req.matches[1].str(), 1, static_cast<std::int64_t>(catalogue_->sellers().size()));
+            ParseInt(req.matches[1].str(), 1, static_cast<std::int64_t>(m_catalogue->sellers().size()));
         if (!n) {
             res.status = 404;
             return;
         }
-        const Seller& seller = catalogue_->sellers()[static_cast<std::size_t>(*n - 1)];
-        res.set_content(ShopPage(*catalogue_, seller, Param(req, "pid")), "text/html; charset=utf-8");
+        const Seller& seller = m_catalogue->sellers()[static_cast<std::size_t>(*n - 1)];
+        res.set_content(ShopPage(*m_catalogue, seller, Param(req, "pid")), "text/html; charset=utf-8");
     });
 
     s.Get(R"(/control/(\w+))",
@@ -593,8 +594,8 @@ void ProxyServer::HandleTbkItems(const httplib::Request& req, httplib::Response&
     }
     q.page_no = PageParam(req, "page_no");
 
-    const Page page = searcher_->Search(q);
-    SendXml(res, TbkItemsAnswer(*catalogue_, page, q.terms, {RequestBase(req), cond.pid, FieldsParam(req)}));
+    const Page page = m_searcher->Search(q);
+    SendXml(res, TbkItemsAnswer(*m_catalogue, page, q.terms, {RequestBase(req), cond.pid, FieldsParam(req)}));
 }
 
 void ProxyServer::HandleItemcats(const httplib::Request& req, httplib::Response& res) {
@@ -612,12 +613,12 @@ void ProxyServer::HandleItemcats(const httplib::Request& req, httplib::Response&
         for (const auto& text : ids) {
             auto cid = ParseInt(text, 0, 999999999999LL);
             if (!cid) Invalid("cids");
-            if (const Category* c = catalogue_->FindCategory(*cid)) cats.push_back(c);
+            if (const Category* c = m_catalogue->FindCategory(*cid)) cats.push_back(c);
         }
     } else {
         auto parent = ParseInt(cond.parent_cid, 0, 999999999999LL);
         if (!parent) Invalid("parent_cid");
-        cats = catalogue_->Children(*parent);
+        cats = m_catalogue->Children(*parent);
     }
     SendXml(res, ItemcatsAnswer(cats, {RequestBase(req), cond.pid, FieldsParam(req)}));
 }
@@ -644,8 +645,8 @@ void ProxyServer::HandleTbItems(const httplib::Request& req, httplib::Response& 
         q.sort = *key;
     }
     q.page_no = PageParam(req, "page_no");
-    const Page page = searcher_->ListShop(q);
-    SendXml(res, TbItemsAnswer(*catalogue_, page, {RequestBase(req), cond.pid, FieldsParam(req)}));
+    const Page page = m_searcher->ListShop(q);
+    SendXml(res, TbItemsAnswer(*m_catalogue, page, {RequestBase(req), cond.pid, FieldsParam(req)}));
 }
 
 void ProxyServer::HandleConvert(const httplib::Request& req, httplib::Response& res) {
@@ -662,13 +663,13 @@ void ProxyServer::HandleConvert(const httplib::Request& req, httplib::Response& 
     for (const auto& text : ids) {
         auto id = ParseInt(text, 0, 999999999999999999LL);
         if (!id) Invalid("num_iids");
-        const Item* item = catalogue_->FindItem(static_cast<std::uint64_t>(*id));
+        const Item* item = m_catalogue->FindItem(static_cast<std::uint64_t>(*id));
         if (item && std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
     }
     // The platform does not keep the order of the ids; neither do we, so
     // clients must pair the rows by num_iid.
     std::reverse(items.begin(), items.end());
-    SendXml(res, ConvertAnswer(*catalogue_, items, {RequestBase(req), cond.pid, FieldsParam(req)}));
+    SendXml(res, ConvertAnswer(*m_catalogue, items, {RequestBase(req), cond.pid, FieldsParam(req)}));
 }
 
 void ProxyServer::HandleOk(const httplib::Request& req, httplib::Response& res) {
@@ -679,16 +680,16 @@ void ProxyServer::HandleOk(const httplib::Request& req, httplib::Response& res) 
     }
     const std::string base = RequestBase(req);
     const std::string update_url =
-        options_.update_url.empty() ? base + kUpdateArchivePath : options_.update_url;
+        m_options.update_url.empty() ? base + kUpdateArchivePath : m_options.update_url;
     // Line 1 is a header; lines 2 to 7 are read by position: notice, home page,
     // update name, version, update URL, build.
     std::string text = "[Velmora]\r\n";
     text += "notice=欢迎使用 Velmora 购物助手\r\n";
     text += "home=" + base + "/aobao/III/pindao.html\r\n";
-    text += "UpdateName=" + options_.update_name + "\r\n";
-    text += "Version=" + options_.version + "\r\n";
+    text += "UpdateName=" + m_options.update_name + "\r\n";
+    text += "Version=" + m_options.version + "\r\n";
     text += "UpdateUrl=" + update_url + "\r\n";
-    text += "build=velmora-proxy seed " + std::to_string(options_.seed) + "\r\n";
+    text += "build=velmora-proxy seed " + std::to_string(m_options.seed) + "\r\n";
     res.set_content(text, "text/plain; charset=utf-8");
 }
 
@@ -718,10 +719,10 @@ void ProxyServer::HandleControl(const httplib::Request& req, httplib::Response& 
         out = "delay_ms=" + std::to_string(f.delay_ms) + "\nstall=" + JoinPaths(f.stall_paths) +
               "\nfail=" + JoinPaths(f.fail_paths) + "\nclose=" + JoinPaths(f.close_paths) + "\n";
     } else if (what == "stats") {
-        out = "count_visits=" + std::to_string(count_visits_.load()) + "\n";
-        out += "requests=" + std::to_string(requests_.load()) + "\n";
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [path, n] : hits_)
+        out = "count_visits=" + std::to_string(m_countVisits.load()) + "\n";
+        out += "requests=" + std::to_string(m_requests.load()) + "\n";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [path, n] : m_hits)
             out += "hits " + path + "=" + std::to_string(n) + "\n";
     } else {
         res.status = 404;

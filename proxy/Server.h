@@ -75,13 +75,13 @@ public:
     // Ends Run(); wakes stalled requests. Safe to call more than once.
     void Stop();
 
-    int port() const { return port_; }
+    int port() const { return m_port; }
     std::string BaseUrl() const; // "http://host:port"
-    const Catalogue& catalogue() const { return *catalogue_; }
+    const Catalogue& catalogue() const { return *m_catalogue; }
 
     void SetFaults(Faults faults);
     Faults faults() const;
-    std::uint64_t CountVisits() const { return count_visits_.load(); }
+    std::uint64_t CountVisits() const { return m_countVisits.load(); }
     std::uint64_t Hits(const std::string& path) const;
 
 private:
@@ -98,25 +98,25 @@ private:
     void HandleOk(const httplib::Request& req, httplib::Response& res);
     void HandleControl(const httplib::Request& req, httplib::Response& res);
 
-    ProxyOptions options_;
-    std::unique_ptr<Catalogue> catalogue_;
-    std::unique_ptr<Searcher> searcher_;
-    std::unique_ptr<httplib::Server> server_;
-    std::string pindao_html_, huodong_html_;
-    std::vector<std::string> credit_icons_;
-    int port_ = -1;
-    std::thread thread_;
+    ProxyOptions m_options;
+    std::unique_ptr<Catalogue> m_catalogue;
+    std::unique_ptr<Searcher> m_searcher;
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_pindaoHtml, m_huodongHtml;
+    std::vector<std::string> m_creditIcons;
+    int m_port = -1;
+    std::thread m_thread;
 
-    mutable std::mutex mutex_; // faults_, hits_, log_
-    Faults faults_;
-    std::map<std::string, std::uint64_t> hits_;
-    std::FILE* log_ = nullptr;
-    std::atomic<std::uint64_t> count_visits_{0};
-    std::atomic<std::uint64_t> requests_{0};
+    mutable std::mutex m_mutex; // m_faults, m_hits, m_log
+    Faults m_faults;
+    std::map<std::string, std::uint64_t> m_hits;
+    std::FILE* m_log = nullptr;
+    std::atomic<std::uint64_t> m_countVisits{0};
+    std::atomic<std::uint64_t> m_requests{0};
 
-    std::mutex stop_mutex_;
-    std::condition_variable stop_cv_;
-    bool stopping_ = false;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCv;
+    bool m_stopping = false;
 };
 
 } // namespace proxy

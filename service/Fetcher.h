@@ -65,21 +65,21 @@ public:
     // However steadily an answer trickles in, its transfer ends after this.
     static constexpr long MaxTransferMs = 60000;
 
-    TFetcher() : FHttp(HttpClient::DefaultReadTimeoutMs) {
-        FHttp.SetMaxBodyBytes(MaxAnswerBytes);
-        FHttp.SetTransferTimeoutMs(MaxTransferMs);
+    TFetcher() : m_http(HttpClient::DefaultReadTimeoutMs) {
+        m_http.SetMaxBodyBytes(MaxAnswerBytes);
+        m_http.SetTransferTimeoutMs(MaxTransferMs);
     }
 
     // Conditions and names in; on true, rows refers to this component's rows,
     // valid until the next Fetch. On false rows is left untouched. Never throws.
     bool Fetch(Cond cond, Info names, const Rows*& rows) noexcept {
         try {
-            FNames = std::move(names);
-            FCond = std::move(cond);
+            m_names = std::move(names);
+            m_cond = std::move(cond);
             if (!CheckCond()) return false;
             Prepare();
             if (!Request()) return false;
-            rows = &FRows;
+            rows = &m_rows;
             return true;
         } catch (...) {
             return false;
@@ -90,27 +90,27 @@ public:
     // bytes are already at hand, and to time parsing alone).
     bool ParseAnswer(Info names, std::string_view body, const Rows*& rows) noexcept {
         try {
-            FNames = std::move(names);
-            PrepareNames(FNames);
+            m_names = std::move(names);
+            PrepareNames(m_names);
             if (!ParseBody(body)) return false;
-            rows = &FRows;
+            rows = &m_rows;
             return true;
         } catch (...) {
             return false;
         }
     }
 
-    void SetReadTimeoutMs(long ms) { FHttp.SetReadTimeoutMs(ms); }
-    long ReadTimeoutMs() const { return FHttp.ReadTimeoutMs(); }
-    void SetConnectTimeoutMs(long ms) { FHttp.SetConnectTimeoutMs(ms); }
-    void SetMaxBodyBytes(size_t bytes) { FHttp.SetMaxBodyBytes(bytes); }
-    void SetTransferTimeoutMs(long ms) { FHttp.SetTransferTimeoutMs(ms); }
-    long TransferTimeoutMs() const { return FHttp.TransferTimeoutMs(); }
-    size_t MaxBodyBytes() const { return FHttp.MaxBodyBytes(); }
+    void SetReadTimeoutMs(long ms) { m_http.SetReadTimeoutMs(ms); }
+    long ReadTimeoutMs() const { return m_http.ReadTimeoutMs(); }
+    void SetConnectTimeoutMs(long ms) { m_http.SetConnectTimeoutMs(ms); }
+    void SetMaxBodyBytes(size_t bytes) { m_http.SetMaxBodyBytes(bytes); }
+    void SetTransferTimeoutMs(long ms) { m_http.SetTransferTimeoutMs(ms); }
+    long TransferTimeoutMs() const { return m_http.TransferTimeoutMs(); }
+    size_t MaxBodyBytes() const { return m_http.MaxBodyBytes(); }
     // Ends a running Fetch from another thread (it returns false) and refuses
     // every later one: for a program on its way out.
-    void Abort() { FHttp.Abort(); }
-    bool IsAborted() const { return FHttp.IsAborted(); }
+    void Abort() { m_http.Abort(); }
+    bool IsAborted() const { return m_http.IsAborted(); }
 
     // ---- Request building, shared with the proxy ----
 
@@ -158,24 +158,24 @@ public:
     }
 
 protected:
-    bool CheckCond() const { return !FCond.pid.empty() && !FCond.url.empty() && Traits::CheckOwn(FCond); }
+    bool CheckCond() const { return !m_cond.pid.empty() && !m_cond.url.empty() && Traits::CheckOwn(m_cond); }
 
     void Prepare() {
-        PrepareNames(FNames);
-        PrepareCond(FCond);
+        PrepareNames(m_names);
+        PrepareCond(m_cond);
     }
 
     bool Request() {
-        FXmlDoc.Clear();
-        const std::string url = BuildUrl(FCond, FNames, GetStamp());
-        HttpResponse r = FHttp.Get(url);
+        m_xmlDoc.Clear();
+        const std::string url = BuildUrl(m_cond, m_names, GetStamp());
+        HttpResponse r = m_http.Get(url);
         if (!r.ok) return false;
         return ParseBody(r.body);
     }
 
     bool ParseBody(std::string_view body) {
-        if (!FXmlDoc.Parse(body)) return false;
-        if (!ChildElement(FXmlDoc.Root(), Traits::Marker)) return false;
+        if (!m_xmlDoc.Parse(body)) return false;
+        if (!ChildElement(m_xmlDoc.Root(), Traits::Marker)) return false;
         ParseRows();
         return true;
     }
@@ -183,27 +183,27 @@ protected:
     void ClearRows() {
         for (size_t i = 0; i < Traits::ClearCount; ++i)
             for (const auto& f : Traits::Fields)
-                if (f.cleared) (FRows[i].*f.member).clear();
+                if (f.cleared) (m_rows[i].*f.member).clear();
     }
 
     // Throws XmlTextError when a field element is not a single text node; rows
     // written before that stay written.
     void ParseRows() {
-        const xmlNode* root = FXmlDoc.Root();
+        const xmlNode* root = m_xmlDoc.Root();
         const xmlNode* list = ChildElement(root, Traits::ListElement);
         ClearRows();
         if (!list) return;
         // Every field's element name is resolved once per answer, not once per item.
         std::array<XmlName, Traits::Fields.size()> names;
         for (size_t k = 0; k < names.size(); ++k)
-            names[k] = XmlName(FXmlDoc, FNames.*Traits::Fields[k].member);
-        const XmlName locationName(FXmlDoc, "location");
+            names[k] = XmlName(m_xmlDoc, m_names.*Traits::Fields[k].member);
+        const XmlName locationName(m_xmlDoc, "location");
         std::string total;
         bool totalRead = false;
         size_t i = 0;
         for (xmlNode* item = ElementAtOrAfter(list->children); item && i < Traits::Capacity;
              item = ElementAtOrAfter(item->next), ++i) {
-            Info& row = FRows[i];
+            Info& row = m_rows[i];
             const xmlNode* location = nullptr;
             bool locationFound = false;
             for (size_t k = 0; k < names.size(); ++k) {
@@ -233,11 +233,11 @@ protected:
         }
     }
 
-    HttpClient FHttp;
-    XmlDocument FXmlDoc;
-    Info FNames;
-    Cond FCond;
-    Rows FRows;
+    HttpClient m_http;
+    XmlDocument m_xmlDoc;
+    Info m_names;
+    Cond m_cond;
+    Rows m_rows;
 
 private:
     template <size_t N>

@@ -195,12 +195,12 @@ XmlDocument::XmlDocument() {
 
 XmlDocument::~XmlDocument() {
     Clear();
-    if (FCtxt) xmlFreeParserCtxt(FCtxt);
+    if (m_ctxt) xmlFreeParserCtxt(m_ctxt);
 }
 
 void XmlDocument::Clear() {
-    if (FDoc) xmlFreeDoc(FDoc);
-    FDoc = nullptr;
+    if (m_doc) xmlFreeDoc(m_doc);
+    m_doc = nullptr;
 }
 
 bool XmlDocument::Parse(std::string_view bytes) {
@@ -248,13 +248,13 @@ bool XmlDocument::Parse(std::string_view bytes) {
     }
     if (!AttributesWithinLimit(bytes, MaxAttributesPerElement)) return false;
 
-    if (FCtxt && xmlDictSize(FCtxt->dict) > static_cast<int>(MaxKeptNames)) {
-        xmlFreeParserCtxt(FCtxt);
-        FCtxt = nullptr;
+    if (m_ctxt && xmlDictSize(m_ctxt->dict) > static_cast<int>(MaxKeptNames)) {
+        xmlFreeParserCtxt(m_ctxt);
+        m_ctxt = nullptr;
     }
-    if (!FCtxt) FCtxt = xmlNewParserCtxt();
-    if (!FCtxt) return false;
-    xmlParserCtxtPtr ctxt = FCtxt;
+    if (!m_ctxt) m_ctxt = xmlNewParserCtxt();
+    if (!m_ctxt) return false;
+    xmlParserCtxtPtr ctxt = m_ctxt;
     ctxt->sax->entityDecl = RejectEntityDecl;
     ctxt->sax->unparsedEntityDecl = RejectUnparsedEntityDecl;
     ctxt->sax->attributeDecl = RejectAttributeDecl;
@@ -271,12 +271,12 @@ bool XmlDocument::Parse(std::string_view bytes) {
         if (doc) xmlFreeDoc(doc);
         return false;
     }
-    FDoc = doc;
+    m_doc = doc;
     return true;
 }
 
 xmlNode* XmlDocument::Root() const {
-    return FDoc ? xmlDocGetRootElement(FDoc) : nullptr;
+    return m_doc ? xmlDocGetRootElement(m_doc) : nullptr;
 }
 
 xmlNode* ElementAtOrAfter(xmlNode* node) {
@@ -293,17 +293,17 @@ xmlNode* ChildElement(const xmlNode* parent, std::string_view name) {
     return nullptr;
 }
 
-XmlName::XmlName(const XmlDocument& doc, std::string_view name) : FText(name) {
+XmlName::XmlName(const XmlDocument& doc, std::string_view name) : m_text(name) {
     const xmlDoc* d = doc.Doc();
     if (!d || !d->dict || name.size() > static_cast<size_t>(INT32_MAX)) return;
-    FByAddress = true;
-    FInterned =
+    m_byAddress = true;
+    m_interned =
         xmlDictExists(d->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
 }
 
 bool XmlName::Matches(const xmlNode* element) const {
-    if (FByAddress) return FInterned && element->name == FInterned;
-    return element->name && FText == reinterpret_cast<const char*>(element->name);
+    if (m_byAddress) return m_interned && element->name == m_interned;
+    return element->name && m_text == reinterpret_cast<const char*>(element->name);
 }
 
 xmlNode* ChildElement(const xmlNode* parent, const XmlName& name) {

@@ -34,13 +34,13 @@ public:
     // The document element, or nullptr without a document.
     xmlNode* Root() const;
     // The current document, or nullptr.
-    const xmlDoc* Doc() const { return FDoc; }
+    const xmlDoc* Doc() const { return m_doc; }
 
 private:
-    xmlDoc* FDoc = nullptr;
+    xmlDoc* m_doc = nullptr;
     // Kept from one parse to the next, with its dictionary of names, so a
     // parse does not set up a new context each time.
-    xmlParserCtxt* FCtxt = nullptr;
+    xmlParserCtxt* m_ctxt = nullptr;
 };
 
 // An element name resolved against one parsed document. The parser keeps one
@@ -54,9 +54,9 @@ public:
     bool Matches(const xmlNode* element) const;
 
 private:
-    std::string_view FText;
-    const xmlChar* FInterned = nullptr; // nullptr: no element of the document has this name
-    bool FByAddress = false;
+    std::string_view m_text;
+    const xmlChar* m_interned = nullptr; // nullptr: no element of the document has this name
+    bool m_byAddress = false;
 };
 
 // The encoding name given by the XML declaration, empty when there is none.

@@ -4,7 +4,7 @@
 // requests per path.
 #pragma once
 
-#include <httplib.h>
+#include "tests/support/LocalServer.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -22,74 +22,66 @@ struct Category {
 class CatalogueServer {
 public:
     CatalogueServer() {
-        FServer.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-        FPort = FServer.bind_to_any_port("127.0.0.1");
-        FThread = std::thread([this] { FServer.listen_after_bind(); });
-        while (!FServer.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_local.Respond([this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
     }
-    ~CatalogueServer() {
-        HoldSearches(false);
-        FServer.stop();
-        FThread.join();
-    }
+    ~CatalogueServer() { HoldSearches(false); }
 
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+    std::string Base() const { return m_local.Base(); }
 
     void Reset() {
-        std::lock_guard lock(FMutex);
-        FCategories.clear();
-        FFailing.clear();
-        FCounts.clear();
-        FTargets.clear();
-        FShopTotal = 0;
-        FShopItems = 0;
-        FClickPrefix = "http://click.example/item/";
-        FSearchesHeld = false;
-        FCv.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_categories.clear();
+        m_failing.clear();
+        m_counts.clear();
+        m_targets.clear();
+        m_shopTotal = 0;
+        m_shopItems = 0;
+        m_clickPrefix = "http://click.example/item/";
+        m_searchesHeld = false;
+        m_cv.notify_all();
     }
     // While held, search answers wait (at most ten seconds) until the hold ends.
     void HoldSearches(bool on) {
-        std::lock_guard lock(FMutex);
-        FSearchesHeld = on;
-        FCv.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_searchesHeld = on;
+        m_cv.notify_all();
     }
     // Converted links are this text followed by the item id.
     void SetClickPrefix(std::string prefix) {
-        std::lock_guard lock(FMutex);
-        FClickPrefix = std::move(prefix);
+        std::lock_guard lock(m_mutex);
+        m_clickPrefix = std::move(prefix);
     }
     // Children of a parent category id ("0": the top level).
     void SetCategories(const std::string& parent, std::vector<Category> rows) {
-        std::lock_guard lock(FMutex);
-        FCategories[parent] = std::move(rows);
+        std::lock_guard lock(m_mutex);
+        m_categories[parent] = std::move(rows);
     }
     // Every shop page holds `items` items (ids "<page>0<i>") out of `total`.
     void SetShop(int total, int items) {
-        std::lock_guard lock(FMutex);
-        FShopTotal = total;
-        FShopItems = items;
+        std::lock_guard lock(m_mutex);
+        m_shopTotal = total;
+        m_shopItems = items;
     }
     // A failing path answers 500 (also a category parent, as "cats:<cid>").
     void Fail(const std::string& what, bool on = true) {
-        std::lock_guard lock(FMutex);
+        std::lock_guard lock(m_mutex);
         if (on)
-            FFailing.insert(what);
+            m_failing.insert(what);
         else
-            FFailing.erase(what);
+            m_failing.erase(what);
     }
     int Count(const std::string& path) {
-        std::lock_guard lock(FMutex);
-        return FCounts[path];
+        std::lock_guard lock(m_mutex);
+        return m_counts[path];
     }
     std::vector<std::string> Targets() {
-        std::lock_guard lock(FMutex);
-        return FTargets;
+        std::lock_guard lock(m_mutex);
+        return m_targets;
     }
     std::vector<std::string> TargetsOf(const std::string& path) {
-        std::lock_guard lock(FMutex);
+        std::lock_guard lock(m_mutex);
         std::vector<std::string> found;
-        for (const std::string& t : FTargets)
+        for (const std::string& t : m_targets)
             if (t.compare(0, path.size() + 1, path + "?") == 0) found.push_back(t);
         return found;
     }
@@ -100,30 +92,30 @@ public:
 
 private:
     void Answer(const httplib::Request& req, httplib::Response& res) {
-        std::unique_lock lock(FMutex);
-        FCounts[req.path]++;
-        FTargets.push_back(req.target);
-        if (FFailing.count(req.path)) {
+        std::unique_lock lock(m_mutex);
+        m_counts[req.path]++;
+        m_targets.push_back(req.target);
+        if (m_failing.count(req.path)) {
             res.status = 500;
             return;
         }
         std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
         if (req.path == "/aobao/tb_itemcats.php") {
             const std::string parent = req.get_param_value("parent_cid");
-            if (FFailing.count("cats:" + parent)) {
+            if (m_failing.count("cats:" + parent)) {
                 res.status = 500;
                 return;
             }
             xml += "<itemcats_get_response><item_cats>";
-            for (const Category& c : FCategories[parent])
+            for (const Category& c : m_categories[parent])
                 xml += "<item_cat><cid>" + c.cid + "</cid><name>" + c.name + "</name><is_parent>" +
                        c.is_parent + "</is_parent><parent_cid>" + parent + "</parent_cid></item_cat>";
             xml += "</item_cats></itemcats_get_response>";
         } else if (req.path == "/aobao/tb_items.php") {
             const int page = std::stoi(req.get_param_value("page_no"));
-            xml += "<items_get_response><total_results>" + std::to_string(FShopTotal) +
+            xml += "<items_get_response><total_results>" + std::to_string(m_shopTotal) +
                    "</total_results><items>";
-            for (int i = 0; i < FShopItems; ++i) {
+            for (int i = 0; i < m_shopItems; ++i) {
                 const std::string id = ItemId(page, i);
                 xml += "<item><title>Item " + id + "</title><price>12.00</price><num_iid>" + id +
                        "</num_iid><pic_url>http://pic.example/" + id + "</pic_url><volume>" +
@@ -146,11 +138,11 @@ private:
             xml += "<taobaoke_items_convert_response><total_results>" + std::to_string(ids.size()) +
                    "</total_results><taobaoke_items>";
             for (auto it = ids.rbegin(); it != ids.rend(); ++it)
-                xml += "<taobaoke_item><num_iid>" + *it + "</num_iid><click_url>" + FClickPrefix + *it +
+                xml += "<taobaoke_item><num_iid>" + *it + "</num_iid><click_url>" + m_clickPrefix + *it +
                        "</click_url></taobaoke_item>";
             xml += "</taobaoke_items></taobaoke_items_convert_response>";
         } else if (req.path == "/aobao/tbk_items.php") {
-            FCv.wait_for(lock, std::chrono::seconds(10), [this] { return !FSearchesHeld; });
+            m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return !m_searchesHeld; });
             // Every search finds one item of seller "first".
             xml += "<taobaoke_items_get_response><total_results>1</total_results><taobaoke_items>"
                    "<taobaoke_item><nick>first</nick><title>found</title><price>1.00</price>"
@@ -174,17 +166,15 @@ private:
         res.set_content(xml, "text/xml");
     }
 
-    httplib::Server FServer;
-    std::thread FThread;
-    int FPort = 0;
-    std::mutex FMutex;
-    std::map<std::string, std::vector<Category>> FCategories;
-    std::set<std::string> FFailing;
-    std::map<std::string, int> FCounts;
-    std::vector<std::string> FTargets;
-    int FShopTotal = 0;
-    int FShopItems = 0;
-    std::string FClickPrefix = "http://click.example/item/";
-    std::condition_variable FCv;
-    bool FSearchesHeld = false;
+    std::mutex m_mutex;
+    std::map<std::string, std::vector<Category>> m_categories;
+    std::set<std::string> m_failing;
+    std::map<std::string, int> m_counts;
+    std::vector<std::string> m_targets;
+    int m_shopTotal = 0;
+    int m_shopItems = 0;
+    std::string m_clickPrefix = "http://click.example/item/";
+    std::condition_variable m_cv;
+    bool m_searchesHeld = false;
+    LocalServer m_local; // last: stopped first, before what its handler uses
 };

@@ -4,7 +4,7 @@
 // received.
 #pragma once
 
-#include <httplib.h>
+#include "tests/support/LocalServer.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,70 +17,64 @@
 class SearchServer {
 public:
     SearchServer() {
-        FServer.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
-        FPort = FServer.bind_to_any_port("127.0.0.1");
-        FThread = std::thread([this] { FServer.listen_after_bind(); });
-        while (!FServer.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_local.Respond([this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
     }
     ~SearchServer() {
         Release();
         ReleaseCategories();
-        FServer.stop();
-        FThread.join();
     }
 
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(FPort); }
+    std::string Base() const { return m_local.Base(); }
 
     // Every search answer reports `total` results and holds `items` items.
     void SetResults(int total, int items, std::string total_text = {}) {
-        std::lock_guard lock(FMutex);
-        FTotal = total_text.empty() ? std::to_string(total) : total_text;
-        FItems = items;
+        std::lock_guard lock(m_mutex);
+        m_total = total_text.empty() ? std::to_string(total) : total_text;
+        m_items = items;
     }
     // Title of item 0 (as text; the XML escaping is done here).
     void SetFirstTitle(std::string title) {
-        std::lock_guard lock(FMutex);
-        FFirstTitle = std::move(title);
+        std::lock_guard lock(m_mutex);
+        m_firstTitle = std::move(title);
     }
     void Fail(bool on) {
-        std::lock_guard lock(FMutex);
-        FFail = on;
+        std::lock_guard lock(m_mutex);
+        m_fail = on;
     }
     // While held, search answers wait until Release.
     void Hold() {
-        std::lock_guard lock(FMutex);
-        FHeld = true;
+        std::lock_guard lock(m_mutex);
+        m_held = true;
     }
     void Release() {
-        std::lock_guard lock(FMutex);
-        FHeld = false;
-        FCv.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        m_cv.notify_all();
     }
     // While categories are held, category answers wait until ReleaseCategories,
     // at most ten seconds.
     void HoldCategories() {
-        std::lock_guard lock(FMutex);
-        FCategoriesHeld = true;
+        std::lock_guard lock(m_mutex);
+        m_categoriesHeld = true;
     }
     void ReleaseCategories() {
-        std::lock_guard lock(FMutex);
-        FCategoriesHeld = false;
-        FCv.notify_all();
+        std::lock_guard lock(m_mutex);
+        m_categoriesHeld = false;
+        m_cv.notify_all();
     }
     // Category answers sent so far.
     int CategoryAnswers() {
-        std::lock_guard lock(FMutex);
-        return FCategoryAnswers;
+        std::lock_guard lock(m_mutex);
+        return m_categoryAnswers;
     }
     // Query parameters of every search request so far, in order.
     std::vector<std::multimap<std::string, std::string>> Searches() {
-        std::lock_guard lock(FMutex);
-        return FSearches;
+        std::lock_guard lock(m_mutex);
+        return m_searches;
     }
     size_t SearchCount() {
-        std::lock_guard lock(FMutex);
-        return FSearches.size();
+        std::lock_guard lock(m_mutex);
+        return m_searches.size();
     }
 
 private:
@@ -100,21 +94,21 @@ private:
     }
 
     void Answer(const httplib::Request& req, httplib::Response& res) {
-        std::unique_lock lock(FMutex);
+        std::unique_lock lock(m_mutex);
         std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
         if (req.path == "/aobao/tbk_items.php") {
             std::multimap<std::string, std::string> params(req.params.begin(), req.params.end());
-            FSearches.push_back(params);
-            FCv.wait(lock, [this] { return !FHeld; });
-            if (FFail) {
+            m_searches.push_back(params);
+            m_cv.wait(lock, [this] { return !m_held; });
+            if (m_fail) {
                 res.status = 500;
                 return;
             }
             const std::string page = req.get_param_value("page_no");
-            xml += "<tbk_items_get_response><total_results>" + FTotal + "</total_results><taobaoke_items>";
-            for (int i = 0; i < FItems; ++i) {
+            xml += "<tbk_items_get_response><total_results>" + m_total + "</total_results><taobaoke_items>";
+            for (int i = 0; i < m_items; ++i) {
                 const std::string id = page + "-" + std::to_string(i);
-                const std::string title = (i == 0 && !FFirstTitle.empty()) ? FFirstTitle : "Item " + id;
+                const std::string title = (i == 0 && !m_firstTitle.empty()) ? m_firstTitle : "Item " + id;
                 xml += "<taobaoke_item><nick>seller" + std::to_string(i % 3) + "</nick><title>" +
                        XmlText(title) + "</title><price>1" + std::to_string(i) +
                        ".00</price><pic_url>http://pic.example/" + id +
@@ -126,8 +120,8 @@ private:
             }
             xml += "</taobaoke_items></tbk_items_get_response>";
         } else if (req.path == "/aobao/tb_itemcats.php") {
-            FCv.wait_for(lock, std::chrono::seconds(10), [this] { return !FCategoriesHeld; });
-            ++FCategoryAnswers;
+            m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return !m_categoriesHeld; });
+            ++m_categoryAnswers;
             xml += "<itemcats_get_response><item_cats>";
             if (req.get_param_value("parent_cid") == "0")
                 xml += "<item_cat><cid>16</cid><name>女装/女士精品</name><is_parent>false</is_parent>"
@@ -140,17 +134,15 @@ private:
         res.set_content(xml, "text/xml");
     }
 
-    httplib::Server FServer;
-    int FPort = 0;
-    std::thread FThread;
-    std::mutex FMutex;
-    std::condition_variable FCv;
-    std::string FTotal = "100";
-    int FItems = 40;
-    std::string FFirstTitle;
-    bool FFail = false;
-    bool FHeld = false;
-    bool FCategoriesHeld = false;
-    int FCategoryAnswers = 0;
-    std::vector<std::multimap<std::string, std::string>> FSearches;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::string m_total = "100";
+    int m_items = 40;
+    std::string m_firstTitle;
+    bool m_fail = false;
+    bool m_held = false;
+    bool m_categoriesHeld = false;
+    int m_categoryAnswers = 0;
+    std::vector<std::multimap<std::string, std::string>> m_searches;
+    LocalServer m_local; // last: stopped first, before what its handler uses
 };

@@ -31,6 +31,7 @@
 #include "shell/Platform.h"
 #include "shell/Unit1.h"
 #include "shell/WebBrowser.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
 
@@ -39,33 +40,10 @@ namespace {
 const std::string kOk = "GET /aobao/III/ok.php?pid=mm_24680135_0_0";
 
 // A loopback server that answers every request with 500 and records it.
-class FailingServer {
+class FailingServer : public LocalServer {
 public:
-    FailingServer() {
-        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard<std::mutex> lock(mutex);
-            targets.push_back(req.target);
-            res.status = 500;
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::yield();
-    }
-    ~FailingServer() {
-        server.stop();
-        thread.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
-    std::vector<std::string> Targets() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return targets;
-    }
-    httplib::Server server;
-    std::thread thread;
-    std::mutex mutex;
-    std::vector<std::string> targets;
-    int port = 0;
+    FailingServer()
+        : LocalServer([](const httplib::Request&, httplib::Response& res) { res.status = 500; }) {}
 };
 
 class WindowTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/LocalServer.h"
 #include "update/ok.h"
 
 namespace {
@@ -82,33 +83,20 @@ TEST(SoftInfoParse, TableOfAnswers) {
 class SoftInfoServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.Get("/aobao/III/ok.php", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                targets.push_back(req.target);
+        server.Respond([this](const httplib::Request& req, httplib::Response& res) {
+            if (req.path != "/aobao/III/ok.php") {
+                res.status = 404;
+                return;
             }
             res.status = status;
             res.set_content(body, "text/plain");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running())
-            std::this_thread::yield();
     }
-    void TearDown() override {
-        server.stop();
-        thread.join();
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/aobao/III/ok.php"; }
+    std::string Url() const { return server.Base() + "/aobao/III/ok.php"; }
 
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
     int status = 200;
     std::string body;
-    std::mutex mutex;
-    std::vector<std::string> targets;
+    LocalServer server; // last: stopped before the answer it serves goes
 };
 
 TEST_F(SoftInfoServer, AnswerFillsTheRecordAndTheUrlIsPidOnly) {
@@ -119,6 +107,7 @@ TEST_F(SoftInfoServer, AnswerFillsTheRecordAndTheUrlIsPidOnly) {
     EXPECT_EQ(info.Version, "v2.0");
     EXPECT_EQ(info.UpdateName, "Velmora2");
     EXPECT_EQ(info.UpdateUrl, "http://x/y.zip");
+    const auto targets = server.Targets();
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0], "/aobao/III/ok.php?pid=mm_24680135_0_0");
 }
@@ -155,7 +144,7 @@ TEST_F(SoftInfoServer, EmptyPidMakesNoRequest) {
     TOK ok;
     SOFT_INFO info;
     EXPECT_FALSE(ok.GetSoftInfo(Url(), "", info));
-    EXPECT_TRUE(targets.empty());
+    EXPECT_TRUE(server.Targets().empty());
 }
 
 TEST(SoftInfoQuery, UnreachableServerIsError) {

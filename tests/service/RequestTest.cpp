@@ -253,12 +253,12 @@ TEST(Signing, OtherComponentsConditionOrders) {
 class StampTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) FSavedTz = tz;
+        if (const char* tz = std::getenv("TZ")) m_savedTz = tz;
     }
     void TearDown() override {
         SetStampClock(nullptr);
-        if (FSavedTz)
-            setenv("TZ", FSavedTz->c_str(), 1);
+        if (m_savedTz)
+            setenv("TZ", m_savedTz->c_str(), 1);
         else
             unsetenv("TZ");
         tzset();
@@ -276,7 +276,7 @@ protected:
         t.tm_isdst = -1;
         return std::chrono::system_clock::from_time_t(mktime(&t)) + std::chrono::milliseconds(ms);
     }
-    std::optional<std::string> FSavedTz;
+    std::optional<std::string> m_savedTz;
 };
 
 TEST_F(StampTest, LocalClockReadAsUtcPlus8UnderAnyZone) {

@@ -28,8 +28,8 @@ constexpr int32_t kStamp = 1285372800;
 
 class ProxyTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = Launch({}); }
-    static void TearDownTestSuite() { server_.reset(); }
+    static void SetUpTestSuite() { m_server = Launch({}); }
+    static void TearDownTestSuite() { m_server.reset(); }
 
     static std::unique_ptr<ProxyServer> Launch(ProxyOptions options) {
         options.port = 0;
@@ -56,9 +56,9 @@ protected:
 
     static std::string Url(const ProxyServer& s, const char* path) { return s.BaseUrl() + path; }
 
-    static std::unique_ptr<ProxyServer> server_;
+    static std::unique_ptr<ProxyServer> m_server;
 };
-std::unique_ptr<ProxyServer> ProxyTest::server_;
+std::unique_ptr<ProxyServer> ProxyTest::m_server;
 
 Tbk_Items_Cond SearchCond(const char* keyword, const char* cid = "") {
     Tbk_Items_Cond c{};
@@ -76,7 +76,7 @@ TEST_F(ProxyTest, SearchRoundTripFillsFortyRowsWithHighlightedTitles) {
     TTaobaoke_Items search;
     Tbk_Items_Cond cond = SearchCond("包邮", "0");
     cond.pid = PublisherId;
-    cond.url = Url(*server_, TbkItemsPath);
+    cond.url = Url(*m_server, TbkItemsPath);
     cond.sort = "price_asc";
     const ATbk_Items_Info* rows = nullptr;
     ASSERT_TRUE(search.Fetch(cond, {}, rows));
@@ -88,7 +88,7 @@ TEST_F(ProxyTest, SearchRoundTripFillsFortyRowsWithHighlightedTitles) {
         EXPECT_NE(row.title.find("<span class=H>包邮</span>"), std::string::npos) << row.title;
         EXPECT_GE(std::stod(row.price), last);
         last = std::stod(row.price);
-        EXPECT_EQ(row.pic_url, Url(*server_, "/pic/") + row.num_iid);
+        EXPECT_EQ(row.pic_url, Url(*m_server, "/pic/") + row.num_iid);
         EXPECT_NE(row.click_url.find(PublisherId), std::string::npos);
         const int credit = std::stoi(row.seller_credit_score);
         EXPECT_TRUE(credit >= 1 && credit <= 20);
@@ -102,7 +102,7 @@ TEST_F(ProxyTest, CategoryRoundTripWalksDownTheTree) {
     TTaobao_Itemcats cats;
     Tb_Itemcats_Cond cond{};
     cond.pid = PublisherId;
-    cond.url = Url(*server_, TbItemcatsPath);
+    cond.url = Url(*m_server, TbItemcatsPath);
     cond.parent_cid = "0";
     const ATb_Itemcats_Info* rows = nullptr;
     ASSERT_TRUE(cats.Fetch(cond, {}, rows));
@@ -132,7 +132,7 @@ TEST_F(ProxyTest, CategoryRoundTripWalksDownTheTree) {
 }
 
 TEST_F(ProxyTest, SellerItemsRoundTripWithLocationAndPaging) {
-    const auto& catalogue = server_->catalogue();
+    const auto& catalogue = m_server->catalogue();
     // The seller with the most items, so there is a second page.
     std::vector<int> count(catalogue.sellers().size());
     for (const auto& i : catalogue.items())
@@ -142,7 +142,7 @@ TEST_F(ProxyTest, SellerItemsRoundTripWithLocationAndPaging) {
     TTaobao_Items shop;
     Tb_Items_Cond cond{};
     cond.pid = PublisherId;
-    cond.url = Url(*server_, TbItemsPath);
+    cond.url = Url(*m_server, TbItemsPath);
     cond.nicks = seller.nick;
     cond.page_no = "1";
     cond.order_by = "volume";
@@ -172,7 +172,7 @@ TEST_F(ProxyTest, SellerItemsRoundTripWithLocationAndPaging) {
 }
 
 TEST_F(ProxyTest, ConvertRoundTripAnswersInAnotherOrder) {
-    const auto& items = server_->catalogue().items();
+    const auto& items = m_server->catalogue().items();
     std::string ids;
     for (int i = 0; i < 5; ++i)
         ids += std::to_string(items[i * 100].num_iid) + ",";
@@ -181,7 +181,7 @@ TEST_F(ProxyTest, ConvertRoundTripAnswersInAnotherOrder) {
     TTaobaoke_Items_Convert convert;
     Tbk_Items_Convert_Cond cond{};
     cond.pid = PublisherId;
-    cond.url = Url(*server_, TbkItemsConvertPath);
+    cond.url = Url(*m_server, TbkItemsConvertPath);
     cond.num_iids = ids;
     const ATbk_Items_Convert_Info* rows = nullptr;
     ASSERT_TRUE(convert.Fetch(cond, {}, rows));
@@ -193,7 +193,7 @@ TEST_F(ProxyTest, ConvertRoundTripAnswersInAnotherOrder) {
         const auto row =
             std::find_if(rows->begin(), rows->begin() + 5, [&](const auto& r) { return r.num_iid == id; });
         ASSERT_NE(row, rows->begin() + 5) << id;
-        EXPECT_EQ(row->click_url, Url(*server_, "/click/item/") + id + "?pid=" + PublisherId);
+        EXPECT_EQ(row->click_url, Url(*m_server, "/click/item/") + id + "?pid=" + PublisherId);
     }
 }
 
@@ -201,14 +201,14 @@ TEST_F(ProxyTest, ConvertRoundTripAnswersInAnotherOrder) {
 
 TEST_F(ProxyTest, WrongOrMissingSignatureGetsAnErrorAnswerWithoutMarker) {
     const std::string good = Target<Taobaoke_Items_Traits>(SearchCond("abc", "0"), TbkItemsPath);
-    ASSERT_EQ(Get(*server_, good)->status, 200);
+    ASSERT_EQ(Get(*m_server, good)->status, 200);
     const std::string bad = good.substr(0, good.size() - 32) + std::string(32, '0');
-    const std::string unsigned_ = good.substr(0, good.find("&sign="));
+    const std::string m_unsigned = good.substr(0, good.find("&sign="));
     // Changing a signed value breaks the signature as well.
     std::string tampered = good;
     tampered.replace(tampered.find("page_no=1"), 9, "page_no=2");
-    for (const std::string& target : {bad, unsigned_, tampered}) {
-        auto res = Get(*server_, target);
+    for (const std::string& target : {bad, m_unsigned, tampered}) {
+        auto res = Get(*m_server, target);
         ASSERT_TRUE(res) << target;
         EXPECT_NE(res->body.find("<error_response>"), std::string::npos) << target;
         EXPECT_NE(res->body.find("<code>25</code>"), std::string::npos) << target;
@@ -222,7 +222,7 @@ TEST_F(ProxyTest, KeywordWordIsSignedButNotSent) {
     // The client drops "&keyword=" for the word "keyword" but signs it.
     const std::string target = Target<Taobaoke_Items_Traits>(SearchCond("keyword", "0"), TbkItemsPath);
     ASSERT_EQ(target.find("keyword="), std::string::npos);
-    auto res = Get(*server_, target);
+    auto res = Get(*m_server, target);
     ASSERT_TRUE(res);
     EXPECT_NE(res->body.find("<total_results>0</total_results>"), std::string::npos) << res->body;
 
@@ -231,9 +231,9 @@ TEST_F(ProxyTest, KeywordWordIsSignedButNotSent) {
     const auto at = empty.find("&keyword=&");
     ASSERT_NE(at, std::string::npos);
     empty.erase(at, 9);
-    res = Get(*server_, empty);
+    res = Get(*m_server, empty);
     ASSERT_TRUE(res);
-    EXPECT_NE(res->body.find("<total_results>" + std::to_string(server_->catalogue().items().size())),
+    EXPECT_NE(res->body.find("<total_results>" + std::to_string(m_server->catalogue().items().size())),
               std::string::npos);
 }
 
@@ -291,20 +291,20 @@ TEST_F(ProxyTest, MalformedRequestsGetErrorAnswers) {
         {"/aobao/tbk_items.php?keyword=" + std::string(20000, 'a'), 414, "URI Too Long"},
     };
     for (const Case& c : cases) {
-        auto res = Get(*server_, c.target);
+        auto res = Get(*m_server, c.target);
         ASSERT_TRUE(res) << c.target.substr(0, 200);
         EXPECT_EQ(res->status, c.status) << c.target.substr(0, 200);
         EXPECT_NE(res->body.find(c.body), std::string::npos) << c.target.substr(0, 200) << "\n" << res->body;
     }
-    EXPECT_EQ(Get(*server_, "/control/ping")->status, 200) << "still serving";
+    EXPECT_EQ(Get(*m_server, "/control/ping")->status, 200) << "still serving";
 }
 
 // ---- the other paths ----
 
 TEST_F(ProxyTest, PicturesAndLinksFollowTheHostTheRequestCameIn) {
-    const std::string host = "localhost:" + std::to_string(server_->port());
+    const std::string host = "localhost:" + std::to_string(m_server->port());
     auto res =
-        Get(*server_, Target<Taobaoke_Items_Traits>(SearchCond("", "16"), TbkItemsPath), {{"Host", host}});
+        Get(*m_server, Target<Taobaoke_Items_Traits>(SearchCond("", "16"), TbkItemsPath), {{"Host", host}});
     ASSERT_TRUE(res);
     TTaobaoke_Items reader;
     const ATbk_Items_Info* rows = nullptr;
@@ -314,7 +314,7 @@ TEST_F(ProxyTest, PicturesAndLinksFollowTheHostTheRequestCameIn) {
 
     const std::string pic_path = row.pic_url.substr(7 + host.size());
     for (auto [suffix, size] : {std::pair{"_sum.jpg", 80u}, {"_160x160.jpg", 160u}}) {
-        auto pic = Get(*server_, pic_path + suffix);
+        auto pic = Get(*m_server, pic_path + suffix);
         ASSERT_TRUE(pic);
         EXPECT_EQ(pic->status, 200);
         EXPECT_EQ(pic->get_header_value("Content-Type"), "image/png");
@@ -322,18 +322,18 @@ TEST_F(ProxyTest, PicturesAndLinksFollowTheHostTheRequestCameIn) {
         EXPECT_EQ(static_cast<unsigned char>(pic->body[19]) | static_cast<unsigned char>(pic->body[18]) << 8,
                   size);
     }
-    auto item = Get(*server_, row.click_url.substr(7 + host.size()));
+    auto item = Get(*m_server, row.click_url.substr(7 + host.size()));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->status, 200);
     EXPECT_NE(item->body.find(row.num_iid), std::string::npos);
-    auto shop = Get(*server_, row.shop_click_url.substr(7 + host.size()));
+    auto shop = Get(*m_server, row.shop_click_url.substr(7 + host.size()));
     ASSERT_TRUE(shop);
     EXPECT_NE(shop->body.find(row.nick), std::string::npos);
 }
 
 TEST_F(ProxyTest, CreditIconsArePictures) {
     for (const char* name : {"b_red_1.gif", "s_blue_3.gif", "s_cap_5.gif", "s_crown_5.gif"}) {
-        auto res = Get(*server_, std::string("/newrank/") + name);
+        auto res = Get(*m_server, std::string("/newrank/") + name);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200) << name;
         EXPECT_EQ(res->get_header_value("Content-Type"), "image/gif");
@@ -342,22 +342,22 @@ TEST_F(ProxyTest, CreditIconsArePictures) {
 }
 
 TEST_F(ProxyTest, PublishedPagesAndCounter) {
-    auto pindao = Get(*server_, PindaoPath);
+    auto pindao = Get(*m_server, PindaoPath);
     ASSERT_TRUE(pindao);
     EXPECT_EQ(pindao->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(pindao->body.find("charset=utf-8"), std::string::npos);
     EXPECT_NE(pindao->body.find("淘宝频道"), std::string::npos);
-    auto huodong = Get(*server_, HuodongPath);
+    auto huodong = Get(*m_server, HuodongPath);
     ASSERT_TRUE(huodong);
     EXPECT_EQ(huodong->get_header_value("Content-Type"), "text/html; charset=GBK");
     EXPECT_NE(huodong->body.find("charset=gbk"), std::string::npos);
     EXPECT_NE(huodong->body.find("\xC8\xC8\xC3\xC5\xBB\xEE\xB6\xAF"), std::string::npos) << "热门活动 in GBK";
 
-    const auto before = server_->CountVisits();
+    const auto before = m_server->CountVisits();
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Get(*server_, CountPath)->status, 200);
-    EXPECT_EQ(server_->CountVisits(), before + 3);
-    auto stats = Get(*server_, "/control/stats");
+        EXPECT_EQ(Get(*m_server, CountPath)->status, 200);
+    EXPECT_EQ(m_server->CountVisits(), before + 3);
+    auto stats = Get(*m_server, "/control/stats");
     ASSERT_TRUE(stats);
     EXPECT_NE(stats->body.find("count_visits=" + std::to_string(before + 3) + "\n"), std::string::npos);
     EXPECT_NE(stats->body.find("hits /aobao/III/pindao.html=1\n"), std::string::npos) << stats->body;
