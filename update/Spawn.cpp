@@ -17,6 +17,7 @@ bool SpawnDetached(const std::vector<std::string>& args, int passFd) {
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are made.
     std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
