@@ -73,19 +73,18 @@ void TForm1::ConnectSearchHandlers() {
     // Enter reaches Button1Click through the window's shortcut (shell).
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
-    // Tab strip: close buttons, hot tracking, the tab menu, double clicks.
-    bsSkinTabControl1->setTabsClosable(true);
-    bsSkinTabControl1->setAttribute(Qt::WA_Hover);
-    bsSkinTabControl1->setMouseTracking(true);
+    // Tab strip (laid out by the shell): switching, closing, the tab menu,
+    // double clicks.
     connect(bsSkinTabControl1, &QTabBar::currentChanged, this, [this](int) { bsSkinTabControl1Change(); });
     connect(bsSkinTabControl1, &QTabBar::tabCloseRequested, this, [this](int index) {
         if (!bsSkinTabControl1Close(index)) return;
         QSignalBlocker block(bsSkinTabControl1);
         bsSkinTabControl1->removeTab(index);
     });
-    // The shell opens the tab menu on the same request.
-    connect(bsSkinTabControl1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { bsSkinTabControl1ContextPopup(pos); });
+    connect(bsSkinTabControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        bsSkinTabControl1ContextPopup(pos);
+        bsSkinPopupMenu3->popup(bsSkinTabControl1->mapToGlobal(pos));
+    });
     connect(N6, &QAction::triggered, this, [this] { N6Click(); });
     connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
     bsSkinTabControl1->installEventFilter(new TTabStripWatcher(this));

@@ -340,9 +340,8 @@ void TForm1::BuildWorkArea() {
     bsSkinTabControl1->setUsesScrollButtons(true);
     bsSkinTabControl1->setDrawBase(false);
     bsSkinTabControl1->setAttribute(Qt::WA_Hover); // hot tracking
-    bsSkinTabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(bsSkinTabControl1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { bsSkinPopupMenu3->popup(bsSkinTabControl1->mapToGlobal(at)); });
+    bsSkinTabControl1->setMouseTracking(true);
+    bsSkinTabControl1->setContextMenuPolicy(Qt::CustomContextMenu); // the tab menu (search/)
 
     bsSkinTabControl1Page =
         Panel(Panel1, "bsSkinTabControl1Page", QRect(0, tabsTop + strip, w, tabsHeight - strip));

@@ -227,7 +227,7 @@ public:
     QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, const Tb_Itemcats_Info& row, int image);
     const ATb_Itemcats_Info* FetchCategories(const std::string& parentCid);
     std::thread m_rootLoad;                                // fetches the top level beside the first search
-    std::atomic<bool> m_rootLoading{false};                // the top level has not been added yet
+    bool m_rootLoading = false;                            // the top level has not been added yet (UI thread)
     void AddRootCategories(const ATb_Itemcats_Info* rows); // nullptr: the request failed
     void StopCategoryLoad();                               // called by the destructor
     // Seller list

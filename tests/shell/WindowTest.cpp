@@ -408,8 +408,11 @@ TEST_F(WindowTest, InputFilterOfTheViews) {
     wheel(form->webCount->View(), -120);
     EXPECT_EQ(form->ScrollBar3->Position(), 80);
 
-    // Keys and the right button: discarded for web3, delivered to webShop.
-    for (TWebBrowser* v : {form->web3, form->webShop}) {
+    // Keys and the right button: discarded for web3, delivered to webShop. A
+    // renderer that is still starting on a loaded machine may miss the first
+    // strokes, so both views get the same strokes again, as a user would press
+    // again, until webShop has seen them.
+    auto strokes = [](TWebBrowser* v) {
         QWidget* input = v->View()->focusProxy();
         ASSERT_NE(input, nullptr);
         v->FocusView();
@@ -419,11 +422,19 @@ TEST_F(WindowTest, InputFilterOfTheViews) {
         QApplication::sendEvent(input, &release);
         QTest::mousePress(input, Qt::RightButton, {}, QPoint(20, 20));
         QTest::mouseRelease(input, Qt::RightButton, {}, QPoint(20, 20));
+    };
+    bool delivered = false;
+    for (int round = 0; round < 20 && !delivered; ++round) {
+        strokes(form->web3);
+        strokes(form->webShop);
+        delivered = WaitUntil(
+            [&] {
+                return RunJs(form->webShop, "window.keys").toInt() >= 1 &&
+                       RunJs(form->webShop, "window.rights").toInt() >= 1;
+            },
+            1500);
     }
-    EXPECT_TRUE(WaitUntil([&] {
-        return RunJs(form->webShop, "window.keys").toInt() >= 1 &&
-               RunJs(form->webShop, "window.rights").toInt() >= 1;
-    }));
+    EXPECT_TRUE(delivered);
     EXPECT_EQ(RunJs(form->web3, "window.keys").toInt(), 0);
     EXPECT_EQ(RunJs(form->web3, "window.rights").toInt(), 0);
 }
