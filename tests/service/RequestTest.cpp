@@ -1,7 +1,7 @@
 // Request helpers, URL building and signatures, time stamps, reference tables.
+#include "service/Request.h"
 #include "service/Data.h"
 #include "service/Md5.h"
-#include "service/Request.h"
 #include "service/Taobao_Itemcats.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
