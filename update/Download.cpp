@@ -1,6 +1,5 @@
 #include "update/Download.h"
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #endif
 
 #include "service/Http.h"
+#include "update/TempFile.h"
 
 namespace fs = std::filesystem;
 
@@ -18,20 +18,8 @@ DownloadResult DownloadToFile(HttpClient& http, const std::string& url, const st
                               std::uint64_t maxBytes) {
     DownloadResult result;
     std::error_code ec;
-    // A fresh name, created exclusively: the folder may be shared with others,
-    // and nothing there that already exists (or links elsewhere) is written.
-    static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const unsigned long pid = 0;
-#else
-    const unsigned long pid = static_cast<unsigned long>(::getpid());
-#endif
     std::string partial;
-    std::FILE* out = nullptr;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        partial = path + ".part-" + std::to_string(pid) + "-" + std::to_string(counter.fetch_add(1));
-        out = std::fopen(partial.c_str(), "wbx");
-    }
+    std::FILE* out = CreateFreshFile(path + ".part-", "", partial);
     if (!out) {
         result.error = "cannot create " + partial;
         return result;

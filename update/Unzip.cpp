@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,8 @@
 #ifndef _WIN32
 #include <unistd.h>
 #endif
+
+#include "update/TempFile.h"
 
 namespace fs = std::filesystem;
 
@@ -173,18 +174,10 @@ bool MatchFrom(const char* p, const char* n) {
 
 // A name in the folder for a file being written; created exclusively.
 std::FILE* CreateTemporary(const fs::path& folder, fs::path& path) {
-    static std::atomic<unsigned> counter{0};
-#ifdef _WIN32
-    const unsigned long pid = 0;
-#else
-    const unsigned long pid = static_cast<unsigned long>(::getpid());
-#endif
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        path = folder / (".velmora-unzip-" + std::to_string(pid) + "-" +
-                         std::to_string(counter.fetch_add(1)) + ".part");
-        if (std::FILE* f = std::fopen(path.string().c_str(), "wbx")) return f;
-    }
-    return nullptr;
+    std::string name;
+    std::FILE* f = CreateFreshFile((folder / ".velmora-unzip-").string(), ".part", name);
+    path = name;
+    return f;
 }
 
 } // namespace
