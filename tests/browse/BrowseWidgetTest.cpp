@@ -19,6 +19,7 @@
 #include "browse/BrowseCommon.h"
 #include "service/Data.h"
 #include "service/Request.h"
+#include "service/Taobao_Items.h"
 #include "shell/MyScrollBar.h"
 #include "shell/PictureButton.h"
 #include "shell/Platform.h"
