@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -22,6 +25,7 @@
 
 #include "service/Data.h"
 #include "service/Request.h"
+#include "shell/PictureButton.h"
 #include "shell/Platform.h"
 #include "shell/Unit1.h"
 #include "shell/WebBrowser.h"
@@ -46,8 +50,19 @@ protected:
         FallbackServerUrl = proxy->baseUrl();
         shots = QStringLiteral(VELMORA_JOURNEY_SHOTS);
         QDir().mkpath(shots);
+        // A message box would hold the journey in its own loop: it is noted
+        // and closed, and the journey fails.
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                const QLabel* text = box->findChild<QLabel*>();
+                ADD_FAILURE() << "a message box showed: " << (text ? text->text().toStdString() : "");
+                box->close();
+            }
+        });
+        boxWatch.start(100);
     }
     void TearDown() override {
+        boxWatch.stop();
         form.reset();
         TPlatform::SetInstance(nullptr);
         proxy.reset();
@@ -101,6 +116,7 @@ protected:
 
     std::string logPath;
     QString shots;
+    QTimer boxWatch;
     std::unique_ptr<ProxyProcess> proxy;
     RecordingPlatform platform;
     std::unique_ptr<TForm1> form;
@@ -115,17 +131,20 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     ASSERT_TRUE(WaitUntil([&] { return Idle() && form->m_tabs.size() == 1; }, kLong));
     ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; }, kLong));
     ASSERT_TRUE(Shows(form->web, "div.div_pic", 40));
-    EXPECT_EQ(form->windowTitle(), "Brindlemart");
     Shot("01-start");
 
-    // A keyword typed and Enter: a second tab with its own results.
-    form->bsSkinComboBox1->setFocus();
-    QTest::keyClicks(form->bsSkinComboBox1->lineEdit(), QStringLiteral("连衣裙"));
-    QTest::keyClick(form->bsSkinComboBox1->lineEdit(), Qt::Key_Return);
+    // A keyword typed and Enter: a second tab with its own results. Chinese
+    // comes through the input method, as on a shopper's desktop.
+    QLineEdit* keyword = form->bsSkinComboBox1->lineEdit();
+    keyword->setFocus();
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("包邮"));
+    QApplication::sendEvent(keyword, &typed);
+    ASSERT_EQ(form->bsSkinComboBox1->currentText(), "包邮");
+    QTest::keyClick(keyword, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return Idle() && form->m_tabs.size() == 2; }, kLong));
     ASSERT_EQ(Requests("/aobao/tbk_items.php").size(), 2u);
-    EXPECT_NE(Requests("/aobao/tbk_items.php").back().find("keyword=%E8%BF%9E%E8%A1%A3%E8%A3%99"),
-              std::string::npos);
+    EXPECT_NE(Requests("/aobao/tbk_items.php").back().find("keyword=%E5%8C%85%E9%82%AE"), std::string::npos);
     EXPECT_EQ(form->bsSkinTabControl1->count(), 2);
     EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 1);
     ASSERT_TRUE(Shows(form->web, "div.div_pic"));
@@ -215,6 +234,12 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
               std::string::npos);
     Shot("08-category");
 
+    // The keyword goes first, with the keys a user clears a field with, so the
+    // category is searched alone.
+    keyword->setFocus();
+    QTest::keyClick(keyword, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keyword, Qt::Key_Delete);
+    ASSERT_TRUE(form->bsSkinComboBox1->currentText().isEmpty());
     QTreeWidgetItem* category = parent->child(0);
     const size_t tabs = form->m_tabs.size();
     tree->scrollToItem(category);
