@@ -81,6 +81,38 @@ protected:
     bool Shows(TWebBrowser* view, const QString& selector, int atLeast = 1) {
         return WaitUntil([&] { return Count(view, selector) >= atLeast; }, kLong);
     }
+    // The result page shows exactly the items of the tab: as many pictures, the
+    // first and the last price. A page still showing what was there before fails.
+    bool ShowsTab(const TAB& tab) {
+        int n = 0;
+        while (n < TabItemCount && !tab.Items[n].title.empty())
+            ++n;
+        if (n == 0) return false;
+        const QString first = QString::fromStdString(tab.Items[0].price);
+        const QString last = QString::fromStdString(tab.Items[n - 1].price);
+        return WaitUntil(
+            [&] {
+                const QString text =
+                    RunJs(form->web, QStringLiteral("document.body ? document.body.innerText : ''"))
+                        .toString();
+                return Count(form->web, QStringLiteral("div.div_pic")) == n && text.contains(first) &&
+                       text.contains(last);
+            },
+            kLong);
+    }
+    // The shop view shows the first item of the seller's current page.
+    bool ShowsShopPage(const SHOP_ITEM& shop) {
+        const QString first = QString::fromStdString(shop.Items[0].price);
+        return !first.isEmpty() &&
+               WaitUntil(
+                   [&] {
+                       return RunJs(form->webShop,
+                                    QStringLiteral("document.body ? document.body.innerText : ''"))
+                           .toString()
+                           .contains(first);
+                   },
+                   kLong);
+    }
     bool Idle() { return g_searchIdle && form->bsSkinLinkImage1->isEnabled(); }
 
     // A click in a page lands only once the page is drawn; until the expected
@@ -99,17 +131,23 @@ protected:
     void ClickTab(QTabBar* bar, int index) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
-    // The window as the shopper sees it, once every picture of the shown pages is in.
+    // The window as the shopper sees it, once every picture of the shown pages
+    // is in and each page has drawn two frames since.
     void Shot(const char* name) {
-        for (TWebBrowser* view : {form->web, form->web2, form->web3, form->webShop})
-            if (view->isVisible())
-                WaitUntil(
-                    [&] {
-                        return RunJs(view, QStringLiteral("Array.from(document.images).every(function(i){"
-                                                          "return i.complete;})"))
-                            .toBool();
-                    },
-                    kLong);
+        for (TWebBrowser* view : {form->web, form->web2, form->web3, form->webShop}) {
+            if (!view->isVisible()) continue;
+            WaitUntil(
+                [&] {
+                    return RunJs(view, QStringLiteral("Array.from(document.images).every(function(i){"
+                                                      "return i.complete;})"))
+                        .toBool();
+                },
+                kLong);
+            RunJs(view, QStringLiteral("window.journeyFrames=0;requestAnimationFrame(function(){"
+                                       "requestAnimationFrame(function(){window.journeyFrames=2;});});0"));
+            WaitUntil([&] { return RunJs(view, QStringLiteral("window.journeyFrames")).toInt() == 2; },
+                      kLong);
+        }
         const QString path = shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
         EXPECT_TRUE(form->grab().save(path)) << path.toStdString();
     }
@@ -130,7 +168,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     form->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return Idle() && form->m_tabs.size() == 1; }, kLong));
     ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; }, kLong));
-    ASSERT_TRUE(Shows(form->web, "div.div_pic", 40));
+    ASSERT_TRUE(ShowsTab(*form->m_tabs[0]));
     Shot("01-start");
 
     // A keyword typed and Enter: a second tab with its own results. Chinese
@@ -147,14 +185,16 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     EXPECT_NE(Requests("/aobao/tbk_items.php").back().find("keyword=%E5%8C%85%E9%82%AE"), std::string::npos);
     EXPECT_EQ(form->bsSkinTabControl1->count(), 2);
     EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 1);
-    ASSERT_TRUE(Shows(form->web, "div.div_pic"));
+    ASSERT_TRUE(ShowsTab(*form->m_tabs[1]));
     Shot("02-keyword-search");
 
     // Back to the first tab and again to the second, by their tabs: no request.
     ClickTab(form->bsSkinTabControl1, 0);
     EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 0);
+    ASSERT_TRUE(ShowsTab(*form->m_tabs[0]));
     ClickTab(form->bsSkinTabControl1, 1);
     EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 1);
+    ASSERT_TRUE(ShowsTab(*form->m_tabs[1]));
     EXPECT_EQ(Requests("/aobao/tbk_items.php").size(), 2u);
 
     // Page 2 of the keyword's results.
@@ -164,6 +204,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     ASSERT_TRUE(WaitUntil([&] { return Idle() && form->m_tabs[1]->PageNo == 2; }, kLong));
     EXPECT_NE(Requests("/aobao/tbk_items.php").back().find("&page_no=2&"), std::string::npos);
     EXPECT_EQ(form->m_tabs.size(), 2u);
+    ASSERT_TRUE(ShowsTab(*form->m_tabs[1]));
     Shot("03-page-2");
 
     // The list display, picked with the keyboard: a credit picture per row.
@@ -171,6 +212,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     QTest::keyClick(form->bsSkinComboBox4, Qt::Key_Down);
     EXPECT_EQ(form->m_tabs[1]->DisplayMode, 1);
     ASSERT_TRUE(Shows(form->web, "div.div_credit"));
+    ASSERT_TRUE(ShowsTab(*form->m_tabs[1]));
     Shot("04-list");
 
     // The seller panel behind the shown page.
@@ -188,7 +230,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
         if (form->m_sellers[seller].PageCount > 1) break;
     }
     ASSERT_LT(seller, SellerListSize) << "no seller behind this page has a shop of several pages";
-    ASSERT_TRUE(Shows(form->webShop, "div.div_pic"));
+    ASSERT_TRUE(ShowsShopPage(form->m_sellers[seller]));
     Shot("06-shop");
 
     // The shop's second page.
@@ -198,7 +240,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     ASSERT_TRUE(WaitUntil([&] { return form->m_sellers[seller].PageNo == 2; }, kLong));
     ASSERT_EQ(Requests("/aobao/tb_items.php").size(), shopRequests + 1);
     EXPECT_NE(Requests("/aobao/tb_items.php").back().find("&page_no=2&"), std::string::npos);
-    ASSERT_TRUE(Shows(form->webShop, "div.div_pic"));
+    ASSERT_TRUE(ShowsShopPage(form->m_sellers[seller]));
     Shot("07-shop-page-2");
 
     // An item of the shop: its converted click link goes to the user's browser.
