@@ -8,7 +8,7 @@
 
 std::string ServerUrl = VELMORA_SERVER_URL;
 std::string FallbackServerUrl = VELMORA_FALLBACK_SERVER_URL;
-const char* const PublisherId = "mm_24680135_0_0";
+const char* const PublisherId = VELMORA_PUBLISHER_ID;
 
 namespace {
 constexpr char HexUpper[] = "0123456789ABCDEF";

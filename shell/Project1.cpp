@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // Ties the window to the installed desktop file, whose icon the desktop
+    // shows in its task bar; the window draws its own small icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmora.Velmora"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     int status;
     {

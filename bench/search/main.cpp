@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
     }
 
     Figures done, tabSwitch, modeSwitch, stall;
-    const char* words[] = {"连衣裙", "T恤", "手机", "鞋", "包", "裤"};
+    // Words every sample catalogue has many titles with: a word that finds
+    // nothing would open the not-found box and hold the benchmark.
+    const char* words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
     for (int r = 0; r < rounds; ++r) {
         // A new search; the loop's longest gap is measured by a 1 ms timer.
         qint64 lastTick = clock.nsecsElapsed(), longest = 0;
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
         ticker.start(1);
         watch.at = -1;
         loadedAt = -1;
-        form.bsSkinComboBox1->setEditText(QString::fromUtf8(words[r % 6]) + QString::number(r));
+        form.bsSkinComboBox1->setEditText(QString::fromUtf8(words[r % 6]));
+        form.bsSkinSpinEdit2->setValue(999999999 - r); // every round a new search, not a known tab
         form.bsSkinComboBox3->setCurrentIndex(0);
         setDelay(150); // the search answer takes a while; the loop must keep turning
         form.StartSearch();
