@@ -402,11 +402,14 @@ void TForm1::FormCreate() {
         info = SOFT_INFO{};
         ok1->GetSoftInfo(ServerUrl + OkPath, PublisherId, info);
     }
-    // 4: the self-update, when another release is named.
-    if (MyUpdate1->CheckUpdate(m_updateLink.get(), info, "v1.0"))
-        setWindowTitle(QStringLiteral("正在更新软件。。。"));
-    else
-        setWindowTitle(QStringLiteral("Brindlemart"));
+    // 4: the self-update, when another release is named. A packaged build
+    // leaves updates to the package manager and starts none.
+#if VELMORA_SELF_UPDATE
+    const bool updating = MyUpdate1->CheckUpdate(m_updateLink.get(), info, "v1.0");
+#else
+    const bool updating = false;
+#endif
+    setWindowTitle(updating ? QStringLiteral("正在更新软件。。。") : QStringLiteral("Brindlemart"));
     HookScrollBars();    // 5
     LoadCategoryRoot();  // 6
     SetDefaultFilters(); // 7
