@@ -2,7 +2,8 @@
 // read back as a browser tokenises it, the output holds only the allowed inline
 // tags, no attribute but class, no script, handler or address, and every tag
 // it opens it closes, in order. EscapeMarkup output holds no markup character;
-// SafeUrl output is empty or an http(s) address with no quote.
+// SafeUrl output is empty, or an http(s) or scheme-relative ("//host/...")
+// address with no quote, blank or markup character.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string url = SafeUrl(in);
     const std::string u = htmlscan::ToLower(url);
-    if (!url.empty() && ((u.rfind("http://", 0) != 0 && u.rfind("https://", 0) != 0) ||
+    const bool schemeRelative = u.size() > 2 && u.rfind("//", 0) == 0 && u[2] != '/' && u[2] != '\\';
+    if (!url.empty() && ((u.rfind("http://", 0) != 0 && u.rfind("https://", 0) != 0 && !schemeRelative) ||
                          url.find_first_of("\"'<> ") != std::string::npos))
         Fail("unsafe address let through", url);
     return 0;

@@ -133,7 +133,7 @@ TEST_F(Extract, CancellationStopsBeforeTheNextFile) {
     ExpectNoPartialFiles();
 }
 
-TEST_F(Extract, AnUnwritableFolderFails) {
+TEST_F(Extract, AMissingFolderFails) {
     WriteZip(archive, {{"a", "1", 0100644}});
     EXPECT_FALSE(ExtractFlat(archive.string(), (folder.path() / "missing").string(), {}).ok);
 }
@@ -149,7 +149,7 @@ TEST_F(Extract, HostileArchivesAreRefused) {
         {"control-char.zip", false}, {"line-break.zip", false}, {"nul-name.zip", false},
         {"symlink.zip", false},      {"device.zip", false},     {"many-entries.zip", false},
         {"bomb.zip", true},          {"lying-size.zip", true},  {"damaged.zip", true},
-        {"not-a-zip.zip", false},    {"truncated.zip", false},
+        {"not-a-zip.zip", false},    {"truncated.zip", false},  {"duplicate.zip", false},
     };
     UnzipOptions options;
     options.limits.maxEntries = 8;
@@ -164,6 +164,27 @@ TEST_F(Extract, HostileArchivesAreRefused) {
         const std::vector<std::string> expected =
             c.goodPlaced ? std::vector<std::string>{"good.txt"} : std::vector<std::string>{};
         EXPECT_EQ(Listing(out.path()), expected);
+    }
+}
+
+// Traversal and absolute names of the corpus: once stored folders are dropped
+// every file lands inside the folder.
+TEST_F(Extract, NamesThatLookHostileLandInsideTheFolder) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> placed;
+    } cases[] = {
+        {"traversal.zip", {"escaped.txt", "good.txt"}},
+        {"absolute.zip", {"abs.txt", "win.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchDir parent;
+        const fs::path out = parent.path() / "program";
+        fs::create_directory(out);
+        EXPECT_TRUE(ExtractFlat((kCorpus / c.file).string(), out.string(), {}).ok);
+        EXPECT_EQ(Listing(out), c.placed);
+        EXPECT_EQ(Listing(parent.path()), std::vector<std::string>{"program"});
     }
 }
 

@@ -53,6 +53,12 @@ write("line-break.zip", [("good.txt", b"fine", 0o100644), ("two\nlines", b"x", 0
 write("nul-name.zip", [("good.txt", b"fine", 0o100644), ("evilXtxt", b"x", 0o100644)])
 raw = bytearray(open(os.path.join(HERE, "nul-name.zip"), "rb").read())
 open(os.path.join(HERE, "nul-name.zip"), "wb").write(bytes(raw.replace(b"evilXtxt", b"evil\x00txt")))
+# Names that only look hostile: stored folders are dropped, so each lands in
+# the program's folder under the part after its last separator.
+write("traversal.zip", [("good.txt", b"fine", 0o100644), ("../../escaped.txt", b"x", 0o100644)])
+write("absolute.zip", [("/tmp/abs.txt", b"x", 0o100644), ("C:\\Windows\\win.txt", b"y", 0o100644)])
+# The same stored name twice: libzip refuses such a directory as inconsistent.
+write("duplicate.zip", [("same.txt", b"first", 0o100644), ("same.txt", b"second", 0o100644)])
 # Links and devices.
 write("symlink.zip", [("good.txt", b"fine", 0o100644), ("link", b"/etc/passwd", 0o120777)])
 write("device.zip", [("good.txt", b"fine", 0o100644), ("tty", b"", 0o020644)])
