@@ -1,5 +1,6 @@
 #include "shell/WebBrowser.h"
 
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWebEngineNewWindowRequest>
@@ -52,12 +53,16 @@ const char* const kFragmentRouter = R"JS(
 // bottom-left corner in Chromium; IE put a block after a full-width float
 // below it where Chromium lets its text overlap the next float; and IE's
 // quirks mode counted padding and borders inside a width. The rules below give
-// the same look without touching the page text.
+// the same look without touching the page text. A write into the document
+// (document.open) makes the engine run this again, so it adds its rules once.
 const char* const kScrollNoStyle = R"JS(
 (function () {
   var b = document.body;
   if (!b || (b.getAttribute('scroll') || '').toLowerCase() !== 'no') return;
+  // Once per document content: the engine runs this again after a write.
+  if (document.velmoraScrollNo && document.velmoraScrollNo.isConnected) return;
   var s = document.createElement('style');
+  document.velmoraScrollNo = s;
   s.textContent = 'html,body{overflow:hidden !important}*{box-sizing:border-box}' +
     '.div_pic p{position:static !important;margin:0 !important}' +
     '.div_pic img{position:static !important;max-width:100%;max-height:100%;vertical-align:middle}' +
@@ -65,6 +70,55 @@ const char* const kScrollNoStyle = R"JS(
   (document.head || document.documentElement).appendChild(s);
 })();
 )JS";
+
+// Replaces the content of the generated document the view holds, the way a
+// stream write into the old engine's document did: the bytes are decoded as
+// GB18030 by the engine's own decoder (as a load with that charset decodes
+// them) and parsed by document.open/write/close, so inline scripts run and
+// the page's style and quirks mode come from its own text. document.open
+// drops every listener, so the link router and the scroll="no" style (which
+// the engine injects only into new documents) are applied again here; the
+// page reports its load event (pictures loaded) on the console with a token
+// page text cannot know. Arguments: base64 bytes, token, serial.
+const char* const kWriteInPlace = R"JS(
+(function (data, token, serial) {
+  var bin = atob(data), n = bin.length, bytes = new Uint8Array(n);
+  for (var i = 0; i < n; ++i) bytes[i] = bin.charCodeAt(i);
+  var text = new TextDecoder('gb18030').decode(bytes);
+  if (location.hash) history.replaceState(null, '', location.href.split('#')[0]);
+  document.open();
+  document.write(text);
+  document.close();
+  window.scrollTo(0, 0);
+  %ROUTER%
+  var styled = false;
+  var style = function () {
+    if (styled) return;
+    styled = true;
+    %SCROLLNO%
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', style); else style();
+  var done = function () { console.log(token + serial); };
+  if (document.readyState === 'complete') done(); else window.addEventListener('load', done);
+  return serial;
+})
+)JS";
+
+bool g_inPlaceWrites = true;
+
+const QString& WrittenToken() {
+    static const QString token = QStringLiteral("velmora-written-%1:")
+                                     .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    return token;
+}
+
+const QString& WriteInPlaceScript() {
+    static const QString script =
+        QString::fromUtf8(kWriteInPlace)
+            .replace(QStringLiteral("%ROUTER%"), QString::fromUtf8(kFragmentRouter))
+            .replace(QStringLiteral("%SCROLLNO%"), QString::fromUtf8(kScrollNoStyle));
+    return script;
+}
 
 // The sentinel scheme never loads anything: the hook cancels every navigation
 // to it, and a request that still arrives is refused.
@@ -110,14 +164,28 @@ protected:
         if (!isMainFrame || type == NavigationTypeRedirect) return true;
         if (!m_owner->m_approved.isEmpty() && url == m_owner->m_approved) {
             m_owner->m_approved.clear(); // already allowed by the hook
+            m_owner->Leave();
             return true;
         }
         if (m_owner->m_pendingWrites > 0 && url.scheme() == QLatin1String("data")) {
             // A document this view writes itself is not a navigation.
             --m_owner->m_pendingWrites;
+            m_owner->Leave();
             return true;
         }
-        return m_owner->BeforeNavigate(url);
+        if (!m_owner->BeforeNavigate(url)) return false;
+        m_owner->Leave();
+        return true;
+    }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override {
+        const QString& token = WrittenToken();
+        if (message.startsWith(token)) {
+            m_owner->WrittenInPlace(message.mid(token.size()).toULongLong());
+            return;
+        }
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
     }
 
 private:
@@ -153,9 +221,12 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
         if (!url.isEmpty()) m_location = url.toString();
     });
+    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_writeSinceStart = false; });
     connect(m_page, &QWebEnginePage::loadProgress, this,
             [this](int progress) { emit ProgressChange(progress, 100); });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool) {
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // Only a generated document that no later write is about to replace.
+        m_inPlace = ok && g_inPlaceWrites && !m_writeSinceStart && m_page->url() == DocumentBase();
         emit ProgressChange(-1, 100); // the load is over
         emit DocumentComplete(m_page->url().toString());
     });
@@ -183,6 +254,7 @@ QUrl TWebBrowser::DocumentBase() {
 }
 
 void TWebBrowser::Navigate(const QString& url) {
+    Leave();
     m_hasDocument = true;
     m_location = url;
     m_view->load(QUrl(url));
@@ -234,9 +306,52 @@ QWebEngineView* TWebBrowser::View() const {
     return m_view;
 }
 
+void TWebBrowser::SetInPlaceWrites(bool on) {
+    g_inPlaceWrites = on;
+}
+
+bool TWebBrowser::WritesInPlace() const {
+    return m_inPlace;
+}
+
 void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
+    if (m_inPlace && g_inPlaceWrites) {
+        WriteInPlace(bytes);
+        return;
+    }
+    FinishInPlace();
     ++m_pendingWrites;
+    m_writeSinceStart = true;
     m_page->setContent(bytes, QStringLiteral("text/html;charset=GB18030"), DocumentBase());
+}
+
+void TWebBrowser::Leave() {
+    // A new document replaces the one written in place, finished or not.
+    m_inPlace = false;
+    m_writeDone = m_writeSerial;
+}
+
+void TWebBrowser::WriteInPlace(const QByteArray& bytes) {
+    FinishInPlace(); // a write still loading its pictures is over
+    const quint64 serial = ++m_writeSerial;
+    emit ProgressChange(0, 100);
+    // Joined, not formatted: nothing in the script is read as a placeholder.
+    const QString call = WriteInPlaceScript() + QStringLiteral("('") + QString::fromLatin1(bytes.toBase64()) +
+                         QStringLiteral("','") + WrittenToken() + QStringLiteral("',") +
+                         QString::number(serial) + QStringLiteral(")");
+    m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld);
+}
+
+void TWebBrowser::WrittenInPlace(quint64 serial) {
+    if (serial == m_writeSerial) FinishInPlace();
+}
+
+void TWebBrowser::FinishInPlace() {
+    if (m_writeDone >= m_writeSerial) return;
+    m_writeDone = m_writeSerial;
+    emit ProgressChange(100, 100);
+    emit ProgressChange(-1, 100);
+    emit DocumentComplete(m_page->url().toString());
 }
 
 bool TWebBrowser::BeforeNavigate(const QUrl& url) {
@@ -252,6 +367,7 @@ void TWebBrowser::Follow(const QUrl& target) {
         return;
     }
     m_approved = target;
+    Leave();
     m_location = target.toString();
     m_page->load(target);
 }
