@@ -373,6 +373,9 @@ void TForm1::BuildShopArea() {
     Panel11 = Panel(Panel9, "Panel11", QRect(0, h - footer - gap, w, gap));
     auto* shop = Panel(Panel9, "ShopPage", QRect(0, 0, w, h - footer - gap));
     ViewWithBar(shop, webShop, "webShop", MyScrollBar1, "MyScrollBar1");
+    // The shop area starts hidden; many sessions never open a shop, so its
+    // view starts its renderer only when a shop is first shown.
+    webShop->DeferUntilShown();
 
     // Docked right, from left to right.
     constexpr int modeW = 73, bw = 40, listW = 36;

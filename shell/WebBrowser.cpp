@@ -1,6 +1,7 @@
 #include "shell/WebBrowser.h"
 
 #include <QRandomGenerator>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWebEngineNewWindowRequest>
@@ -13,6 +14,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <utility>
 
 #include "service/Text.h"
 #include "shell/Platform.h"
@@ -257,7 +260,33 @@ void TWebBrowser::Navigate(const QString& url) {
     Leave();
     m_hasDocument = true;
     m_location = url;
+    if (m_deferred) {
+        m_deferredUrl = url;
+        m_deferredBytes.reset();
+        return;
+    }
     m_view->load(QUrl(url));
+}
+
+void TWebBrowser::DeferUntilShown() {
+    if (!isVisible()) m_deferred = true;
+}
+
+bool TWebBrowser::Deferred() const {
+    return m_deferred && m_hasDocument;
+}
+
+void TWebBrowser::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_deferred) return;
+    m_deferred = false;
+    // A written document replaces whatever navigation came before it.
+    const std::optional<QByteArray> bytes = std::exchange(m_deferredBytes, std::nullopt);
+    const QString url = std::exchange(m_deferredUrl, QString());
+    if (bytes)
+        LoadDocumentBytes(*bytes);
+    else if (!url.isEmpty())
+        m_view->load(QUrl(url));
 }
 
 bool TWebBrowser::HasDocument() const {
@@ -269,7 +298,7 @@ QString TWebBrowser::LocationURL() const {
 }
 
 void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done) {
-    if (!m_hasDocument) {
+    if (!m_hasDocument || m_deferred) {
         done(std::nullopt);
         return;
     }
@@ -285,7 +314,7 @@ void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done)
 }
 
 void TWebBrowser::ScrollBy(int dx, int dy) {
-    if (!m_hasDocument) return;
+    if (!m_hasDocument || m_deferred) return;
     m_page->runJavaScript(QStringLiteral("window.scrollBy(%1,%2)").arg(dx).arg(dy),
                           QWebEngineScript::ApplicationWorld);
 }
@@ -315,6 +344,10 @@ bool TWebBrowser::WritesInPlace() const {
 }
 
 void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
+    if (m_deferred) {
+        m_deferredBytes = bytes;
+        return;
+    }
     if (m_inPlace && g_inPlaceWrites) {
         WriteInPlace(bytes);
         return;

@@ -46,6 +46,15 @@ public:
     bool WritesInPlace() const;
     // Off: every write of every view loads a new document (for comparisons).
     static void SetInPlaceWrites(bool on);
+    // For a view that starts hidden: until it is first shown, navigations and
+    // writes are only remembered (it holds a document all the same), and the
+    // last of them is loaded when it appears. A view nobody opens costs no
+    // renderer.
+    void DeferUntilShown();
+    bool Deferred() const; // holds a document that is not loaded yet
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 signals:
     void BeforeNavigate2(const QString& url, bool* cancel);
@@ -66,12 +75,15 @@ private:
     TWebPage* m_page = nullptr;
     bool m_hasDocument = false;
     QString m_location;
-    QUrl m_approved;                // a routed link being followed: not reported twice
-    int m_pendingWrites = 0;        // written documents not yet seen by the navigation hook
-    bool m_writeSinceStart = false; // a write loads a document that has not started yet
-    bool m_inPlace = false;         // a finished generated document: write into it
-    quint64 m_writeSerial = 0;      // in-place writes issued
-    quint64 m_writeDone = 0;        // in-place writes reported complete
+    QUrl m_approved;                           // a routed link being followed: not reported twice
+    int m_pendingWrites = 0;                   // written documents not yet seen by the navigation hook
+    bool m_writeSinceStart = false;            // a write loads a document that has not started yet
+    bool m_inPlace = false;                    // a finished generated document: write into it
+    quint64 m_writeSerial = 0;                 // in-place writes issued
+    quint64 m_writeDone = 0;                   // in-place writes reported complete
+    bool m_deferred = false;                   // hidden so far: loads wait for the first show
+    QString m_deferredUrl;                     // the navigation waiting for it
+    std::optional<QByteArray> m_deferredBytes; // or the document written after it
 };
 
 // Shows a generated page (UTF-8 text) in the view; nothing without a document.

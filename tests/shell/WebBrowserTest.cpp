@@ -4,9 +4,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <memory>
+#include <optional>
 
 #include "shell/Platform.h"
 #include "shell/WebBrowser.h"
@@ -315,4 +317,33 @@ TEST_F(InPlaceFixture, ANavigationEndsWritingInPlace) {
     Write(kHead + "<body><p id=marker>after</p></body></html>");
     EXPECT_TRUE(view->WritesInPlace());
     EXPECT_EQ(RunJs(view.get(), "location.href").toString(), TWebBrowser::DocumentBase().toString());
+}
+
+// A view that starts hidden loads nothing until it is shown, then the last
+// document it was given; one that is never shown never starts a load.
+TEST(DeferredView, LoadsItsLastDocumentWhenFirstShown) {
+    QWidget panel;
+    panel.resize(500, 400);
+    auto* view = new TWebBrowser(&panel);
+    view->resize(500, 400);
+    view->DeferUntilShown();
+    QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
+    QSignalSpy done(view, &TWebBrowser::DocumentComplete);
+    view->Navigate(QStringLiteral("about:blank"));
+    WriteHtml(view, kHead + "<body><p id=marker>first</p></body></html>");
+    WriteHtml(view, kHead + "<body><p id=marker>second</p></body></html>");
+    EXPECT_TRUE(view->HasDocument());
+    EXPECT_TRUE(view->Deferred());
+    std::optional<int> height = 1;
+    view->BodyScrollHeight([&](std::optional<int> h) { height = h; });
+    EXPECT_EQ(height, std::nullopt) << "nothing to measure before it is shown";
+    done.wait(300);
+    EXPECT_EQ(started.count(), 0);
+
+    panel.show();
+    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
+    EXPECT_FALSE(view->Deferred());
+    EXPECT_EQ(RunJs(view, "document.getElementById('marker').textContent").toString(),
+              QStringLiteral("second"));
+    EXPECT_EQ(started.count(), 1) << "one load for the last document only";
 }
