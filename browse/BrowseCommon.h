@@ -8,15 +8,6 @@
 #include <functional>
 #include <string>
 
-// Busy pointer while a request blocks the user-interface thread.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
-
 // Draws the category tree: the selected node red on light cyan, every other
 // node in the text colour of the active result tab.
 class TCategoryDelegate : public QStyledItemDelegate {

@@ -6,10 +6,12 @@
 
 #include <charconv>
 
+#include "browse/BlockingRequest.h"
 #include "browse/BrowseCommon.h"
 #include "service/Data.h"
 #include "service/Request.h"
 #include "service/Taobao_Itemcats.h"
+#include "shell/CaptionBar.h"
 #include "shell/Unit1.h"
 
 namespace {
@@ -90,8 +92,11 @@ Tb_Itemcats_Cond CategoryConditions(const std::string& parentCid) {
 
 const ATb_Itemcats_Info* TForm1::FetchCategories(const std::string& parentCid) {
     const ATb_Itemcats_Info* rows = nullptr;
-    TBusyCursor busy;
-    if (!Taobao_Itemcats1->Fetch(CategoryConditions(parentCid), Tb_Itemcats_Info{}, rows)) return nullptr;
+    const Tb_Itemcats_Cond cond = CategoryConditions(parentCid);
+    if (!RunBlockingRequest(
+            this, m_captionBar, [this] { Taobao_Itemcats1->Abort(); },
+            [&] { return Taobao_Itemcats1->Fetch(cond, Tb_Itemcats_Info{}, rows); }))
+        return nullptr;
     return rows;
 }
 

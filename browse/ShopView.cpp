@@ -3,12 +3,14 @@
 #include <QBoxLayout>
 #include <QUrl>
 
+#include "browse/BlockingRequest.h"
 #include "browse/BrowseCommon.h"
 #include "browse/SellerPages.h"
 #include "search/PagerRule.h"
 #include "service/Request.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
+#include "shell/CaptionBar.h"
 #include "shell/MyScrollBar.h"
 #include "shell/Platform.h"
 #include "shell/Unit1.h"
@@ -90,8 +92,9 @@ bool TForm1::ShowShop(bool fromPager) {
             cond.order_by = "volume";
             Tb_Items_Info names;
             names.desc = "no";
-            TBusyCursor busy;
-            ok = Taobao_Items1->Fetch(cond, names, rows);
+            ok = RunBlockingRequest(
+                this, m_captionBar, [this] { Taobao_Items1->Abort(); },
+                [&] { return Taobao_Items1->Fetch(cond, names, rows); });
         }
         // A page the shop no longer has: the pager stays on the page shown
         // rather than on an empty one it could not leave.
@@ -204,10 +207,9 @@ void TForm1::OpenShopItem(int k) {
         cond.num_iids = ShopIdList(s);
         const ATbk_Items_Convert_Info* rows = nullptr;
         bool ok = false;
-        {
-            TBusyCursor busy;
-            ok = Taobaoke_Items_Convert1->Fetch(cond, Tbk_Items_Convert_Info{}, rows);
-        }
+        ok = RunBlockingRequest(
+            this, m_captionBar, [this] { Taobaoke_Items_Convert1->Abort(); },
+            [&] { return Taobaoke_Items_Convert1->Fetch(cond, Tbk_Items_Convert_Info{}, rows); });
         if (ok) {
             ApplyConvertedLinks(*rows, s);
             link = s.Items[k].click_url;

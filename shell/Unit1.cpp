@@ -453,6 +453,9 @@ void TForm1::PrepareViews() {
         view->Navigate(QStringLiteral("about:blank"));
         WriteHtml(view, empty);
     }
+    // The counter page counts the visit by loading; nothing shows it, so its
+    // renderer is let go once it has.
+    webCount->ReleaseWhenLoaded();
     webCount->Navigate(QString::fromStdString(ServerUrl + CountPath));
 }
 

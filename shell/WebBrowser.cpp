@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <QWebEngineNewWindowRequest>
@@ -199,11 +200,15 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
+    m_view->setAcceptDrops(false); // a dropped file would open it in the view
+    layout->addWidget(m_view);
+    AttachPage();
+}
+
+void TWebBrowser::AttachPage() {
     m_page = new TWebPage(this);
     InstallFragmentHandler(m_page->profile());
     m_view->setPage(m_page);
-    m_view->setAcceptDrops(false); // a dropped file would open it in the view
-    layout->addWidget(m_view);
 
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -232,7 +237,25 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
         m_inPlace = ok && g_inPlaceWrites && !m_writeSinceStart && m_page->url() == DocumentBase();
         emit ProgressChange(-1, 100); // the load is over
         emit DocumentComplete(m_page->url().toString());
+        if (m_releaseWhenLoaded) {
+            m_releaseWhenLoaded = false;
+            QTimer::singleShot(0, this, &TWebBrowser::ReleasePage);
+        }
     });
+}
+
+void TWebBrowser::ReleaseWhenLoaded() {
+    m_releaseWhenLoaded = true;
+}
+
+void TWebBrowser::ReleasePage() {
+    // A fresh page that has loaded nothing needs no renderer; the address the
+    // view went to stays its location.
+    TWebPage* old = m_page;
+    m_inPlace = false;
+    m_pendingWrites = 0;
+    AttachPage();
+    delete old;
 }
 
 TWebBrowser::~TWebBrowser() {

@@ -52,6 +52,9 @@ public:
     // renderer.
     void DeferUntilShown();
     bool Deferred() const; // holds a document that is not loaded yet
+    // For a view nothing ever shows: once its next load has finished, the
+    // page is let go (its renderer ends); the location stays.
+    void ReleaseWhenLoaded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -66,7 +69,9 @@ private:
     bool BeforeNavigate(const QUrl& url); // true: go on
     void Follow(const QUrl& target);      // a routed link the hook allowed
     void FollowFragment(const QUrl& target);
-    void Leave(); // a new document is on its way
+    void AttachPage();  // a new page, set up and shown by the view
+    void ReleasePage(); // replaces the page by one that has loaded nothing
+    void Leave();       // a new document is on its way
     void WriteInPlace(const QByteArray& bytes);
     void WrittenInPlace(quint64 serial); // the page reported its load event
     void FinishInPlace();                // the pending in-place write is over
@@ -75,12 +80,13 @@ private:
     TWebPage* m_page = nullptr;
     bool m_hasDocument = false;
     QString m_location;
-    QUrl m_approved;                           // a routed link being followed: not reported twice
-    int m_pendingWrites = 0;                   // written documents not yet seen by the navigation hook
-    bool m_writeSinceStart = false;            // a write loads a document that has not started yet
-    bool m_inPlace = false;                    // a finished generated document: write into it
-    quint64 m_writeSerial = 0;                 // in-place writes issued
-    quint64 m_writeDone = 0;                   // in-place writes reported complete
+    QUrl m_approved;                // a routed link being followed: not reported twice
+    int m_pendingWrites = 0;        // written documents not yet seen by the navigation hook
+    bool m_writeSinceStart = false; // a write loads a document that has not started yet
+    bool m_inPlace = false;         // a finished generated document: write into it
+    quint64 m_writeSerial = 0;      // in-place writes issued
+    quint64 m_writeDone = 0;        // in-place writes reported complete
+    bool m_releaseWhenLoaded = false;
     bool m_deferred = false;                   // hidden so far: loads wait for the first show
     QString m_deferredUrl;                     // the navigation waiting for it
     std::optional<QByteArray> m_deferredBytes; // or the document written after it

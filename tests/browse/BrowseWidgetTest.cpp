@@ -69,6 +69,13 @@ protected:
         TPlatform::SetInstance(nullptr);
     }
 
+    // The last request for path: the pages shown meanwhile ask for their
+    // pictures from the same server.
+    static std::string LastTarget(const std::string& path) {
+        const std::vector<std::string> found = server->TargetsOf(path);
+        return found.empty() ? std::string() : found.back();
+    }
+
     // A new window against the local service, after its start-up search has
     // ended. Then a search "is running" as far as the window knows, so tree
     // selections start no further worker unless a test allows it.
@@ -330,7 +337,7 @@ TEST_F(BrowseTest, SellerClickOpensTheShopAndSecondClickUsesTheCache) {
     ASSERT_TRUE(form->Panel9->isVisible());
     EXPECT_EQ(form->m_seller, 1);
     EXPECT_EQ(server->Count("/aobao/tb_items.php"), 1);
-    const std::string target = server->Targets().back();
+    const std::string target = LastTarget("/aobao/tb_items.php");
     EXPECT_NE(target.find("&nicks=%62&page_no=1&order_by=volume&"), std::string::npos) << target;
     EXPECT_FALSE(form->Button1->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return PageText(form->webShop).contains("Item 10111"); }));
@@ -418,7 +425,7 @@ TEST_F(BrowseTest, ShopOnScreenStaysWhileAnEarlierSearchEnds) {
     QTest::mouseClick(form->bsSkinButtonLabel2, Qt::LeftButton);
     EXPECT_EQ(server->Count("/aobao/tb_items.php"), 2);
     const std::string nickFirst = "&nicks=%66%69%72%73%74&page_no=2&"; // "first", each letter encoded
-    EXPECT_NE(server->Targets().back().find(nickFirst), std::string::npos) << server->Targets().back();
+    EXPECT_NE(LastTarget("/aobao/tb_items.php").find(nickFirst), std::string::npos);
     ASSERT_TRUE(WaitUntil([&] { return PageText(form->webShop).contains("Item 20103"); }));
     EXPECT_EQ(PageList(), (QStringList{"1", "2"}));
     EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
@@ -456,7 +463,7 @@ TEST_F(BrowseTest, PagerLabelStatesForFortyAndFortyOneItems) {
 
     form->bsSkinButtonLabel2Click(); // next
     EXPECT_EQ(server->Count("/aobao/tb_items.php"), 3);
-    EXPECT_NE(server->Targets().back().find("&page_no=2&"), std::string::npos);
+    EXPECT_NE(LastTarget("/aobao/tb_items.php").find("&page_no=2&"), std::string::npos);
     EXPECT_EQ(form->m_sellers[1].PageNo, 2);
     EXPECT_EQ(PagerLabels(), (std::vector<bool>{true, true, false, false}));
     EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
@@ -482,7 +489,7 @@ TEST_F(BrowseTest, PagerLabelStatesForFortyAndFortyOneItems) {
     EXPECT_EQ(form->m_sellers[1].PageNo, 2);
     form->bsSkinButtonLabel4Click(); // first
     EXPECT_EQ(form->m_sellers[1].PageNo, 1);
-    EXPECT_NE(server->Targets().back().find("&page_no=1&"), std::string::npos);
+    EXPECT_NE(LastTarget("/aobao/tb_items.php").find("&page_no=1&"), std::string::npos);
 }
 
 TEST_F(BrowseTest, ShopOnScreenStaysUsableWhenAnotherRequestComesBackEmptyOrFails) {
@@ -539,8 +546,8 @@ TEST_F(BrowseTest, ItemClickOpensTheConvertedLinkPairedByItemId) {
     ASSERT_TRUE(WaitUntil([&] { return !platform.opened.isEmpty(); }));
     EXPECT_EQ(platform.opened.last().toStdString(), CatalogueServer::ClickUrl(CatalogueServer::ItemId(1, 3)));
     EXPECT_EQ(server->Count("/aobao/tbk_items_convert.php"), 1);
-    EXPECT_NE(server->Targets().back().find("&num_iids=10100,10101,10102,10103,10104,&"), std::string::npos)
-        << server->Targets().back();
+    const std::string converted = LastTarget("/aobao/tbk_items_convert.php");
+    EXPECT_NE(converted.find("&num_iids=10100,10101,10102,10103,10104,&"), std::string::npos) << converted;
 
     // The page's links are at hand now.
     bool cancel = false;
@@ -625,6 +632,31 @@ TEST_F(BrowseTest, ShopRequestCutShortByQuittingOpensNothing) {
     server->SetShop(3, 3);
     form->Taobao_Items1->Abort();
     ClickSeller(0);
+    EXPECT_FALSE(form->Panel9->isVisible());
+    EXPECT_TRUE(platform.opened.isEmpty());
+}
+
+// Closing the window while a shop request hangs ends the request at once:
+// the window still takes the close meanwhile, the click's handling returns
+// without showing the shop, and nothing opens in the browser.
+TEST_F(BrowseTest, ClosingTheWindowEndsAHangingShopRequest) {
+    Start();
+    ShowResultTab({"a"});
+    server->SetShop(3, 3);
+    server->HoldShops(true);
+    bool closedWhileHanging = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (server->Count("/aobao/tb_items.php") == 0 || closedWhileHanging) return;
+        closedWhileHanging = true;
+        form->close();
+    });
+    closer.start(20);
+    ClickSeller(0); // returns once the request is over
+    closer.stop();
+    server->HoldShops(false);
+    EXPECT_TRUE(closedWhileHanging);
+    EXPECT_TRUE(form->Taobao_Items1->IsAborted());
     EXPECT_FALSE(form->Panel9->isVisible());
     EXPECT_TRUE(platform.opened.isEmpty());
 }

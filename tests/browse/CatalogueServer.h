@@ -24,7 +24,10 @@ public:
     CatalogueServer() {
         m_local.Respond([this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
     }
-    ~CatalogueServer() { HoldSearches(false); }
+    ~CatalogueServer() {
+        HoldSearches(false);
+        HoldShops(false);
+    }
 
     std::string Base() const { return m_local.Base(); }
 
@@ -38,12 +41,19 @@ public:
         m_shopItems = 0;
         m_clickPrefix = "http://click.example/item/";
         m_searchesHeld = false;
+        m_shopsHeld = false;
         m_cv.notify_all();
     }
     // While held, search answers wait (at most ten seconds) until the hold ends.
     void HoldSearches(bool on) {
         std::lock_guard lock(m_mutex);
         m_searchesHeld = on;
+        m_cv.notify_all();
+    }
+    // The same for shop pages.
+    void HoldShops(bool on) {
+        std::lock_guard lock(m_mutex);
+        m_shopsHeld = on;
         m_cv.notify_all();
     }
     // Converted links are this text followed by the item id.
@@ -112,6 +122,7 @@ private:
                        c.is_parent + "</is_parent><parent_cid>" + parent + "</parent_cid></item_cat>";
             xml += "</item_cats></itemcats_get_response>";
         } else if (req.path == "/aobao/tb_items.php") {
+            m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return !m_shopsHeld; });
             const int page = std::stoi(req.get_param_value("page_no"));
             xml += "<items_get_response><total_results>" + std::to_string(m_shopTotal) +
                    "</total_results><items>";
@@ -176,5 +187,6 @@ private:
     std::string m_clickPrefix = "http://click.example/item/";
     std::condition_variable m_cv;
     bool m_searchesHeld = false;
+    bool m_shopsHeld = false;
     LocalServer m_local; // last: stopped first, before what its handler uses
 };

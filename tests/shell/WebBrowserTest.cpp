@@ -347,3 +347,17 @@ TEST(DeferredView, LoadsItsLastDocumentWhenFirstShown) {
               QStringLiteral("second"));
     EXPECT_EQ(started.count(), 1) << "one load for the last document only";
 }
+
+// A view nothing shows lets its page go once the load finished: its location
+// stays, and it can still be given a document later.
+TEST_F(BrowserFixture, ReleasedAfterItsLoadKeepsItsLocation) {
+    const QWebEnginePage* loaded = view->View()->page();
+    QSignalSpy done(view.get(), &TWebBrowser::DocumentComplete);
+    view->ReleaseWhenLoaded();
+    view->Navigate(QStringLiteral("about:blank"));
+    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0 && view->View()->page() != loaded; }));
+    EXPECT_TRUE(view->View()->page()->url().isEmpty()) << "the new page has loaded nothing";
+    EXPECT_EQ(view->LocationURL(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(view->HasDocument());
+    Write(kHead + "<body><p id=marker>again</p></body></html>");
+}
