@@ -6,10 +6,8 @@
 //
 // Two measures per switch: "loaded" is the view's document-complete
 // notification (the window's load event: pictures loaded); "painted" is the
-// second animation frame after that, once every picture of the page has
-// completed, stamped in the page with the wall clock and read back
-// afterwards, so the reading's own delay does not count. Both paths are
-// measured the same way.
+// paint stamp of bench/support/PaintStamp.h. Both paths are measured the same
+// way.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/PaintStamp.h"
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/PictureButton.h"
@@ -34,17 +33,10 @@
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using bench::ArmPaintStamp;
+using bench::WaitForPaintStamp;
+using bench::WaitUntil;
+using bench::WallMs;
 
 // Time of the completion message's arrival at the window.
 class DoneWatch : public QObject {
@@ -56,41 +48,6 @@ public:
         return false;
     }
 };
-
-double WallMs() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1e3;
-}
-
-// Arms the paint stamp in the page the view holds now (serial `mark`): after
-// all pictures completed, two animation frames, then the wall time.
-void ArmPaintStamp(TWebBrowser* view, int mark) {
-    view->View()->page()->runJavaScript(
-        QStringLiteral("(function (mark) {"
-                       "  window.__paint = {mark: mark, at: 0};"
-                       "  var stamp = function () { requestAnimationFrame(function () {"
-                       "    requestAnimationFrame(function () { if (window.__paint.mark === mark)"
-                       "      window.__paint.at = performance.timeOrigin + performance.now(); }); }); };"
-                       "  var pending = Array.prototype.filter.call(document.images, function (i) {"
-                       "    return !i.complete; });"
-                       "  var left = pending.length;"
-                       "  if (!left) { stamp(); return; }"
-                       "  pending.forEach(function (i) { var f = function () { if (--left === 0) stamp(); };"
-                       "    i.addEventListener('load', f); i.addEventListener('error', f); });"
-                       "})(%1)")
-            .arg(mark),
-        QWebEngineScript::ApplicationWorld);
-}
-
-// Wall time of the stamp with serial `mark`, or 0 while it is not there.
-double ReadPaintStamp(TWebBrowser* view, int mark) {
-    double at = -1;
-    view->View()->page()->runJavaScript(
-        QStringLiteral("(window.__paint && window.__paint.mark === %1) ? window.__paint.at : 0").arg(mark),
-        QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { at = v.toDouble(); });
-    WaitUntil([&] { return at >= 0; });
-    return at;
-}
 
 struct Figures {
     std::vector<double> ms;
@@ -139,20 +96,10 @@ int main(int argc, char** argv) {
     int mark = 0;
     QObject::connect(form.web, &TWebBrowser::DocumentComplete, [&](const QString&) {
         loadedAt = clock.nsecsElapsed();
-        ArmPaintStamp(form.web, ++mark);
+        ArmPaintStamp(form.web->View()->page(), ++mark);
     });
-    // Waits for the paint stamp of the document completed last; wall ms.
-    auto painted = [&]() -> double {
-        double at = 0;
-        // Read now and then only: every reading is work for the page's thread.
-        WaitUntil([&] {
-            QEventLoop pause;
-            QTimer::singleShot(8, &pause, &QEventLoop::quit);
-            pause.exec();
-            return (at = ReadPaintStamp(form.web, mark)) > 0;
-        });
-        return at;
-    };
+    // The paint stamp of the document completed last; wall ms.
+    auto painted = [&] { return WaitForPaintStamp(form.web->View()->page(), mark); };
     auto idle = [&] { return g_searchIdle && form.bsSkinLinkImage1->isEnabled(); };
     if (!WaitUntil([&] { return form.m_tabs.size() == 1 && idle(); })) {
         std::fprintf(stderr, "first search did not finish\n");

@@ -7,7 +7,6 @@
 //                                     credit-icon address)
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -17,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,18 +23,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/PaintStamp.h"
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
 #include "shell/WebBrowser.h"
 
 namespace {
-
-double NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
 
 // Proportional set size of a process and all its descendants, in kB.
 long PssTree(pid_t root) {
@@ -60,7 +53,9 @@ long PssTree(pid_t root) {
     return total;
 }
 
-// Child: prints "<ms since exec> <pss kB>" when its page is shown.
+// Child: prints "<ms from exec to painted> <pss kB>" once its page is painted
+// (bench/support/PaintStamp.h: the same definition for the window and the bare
+// view). `started` is the parent's wall clock just before the child started.
 int RunChild(const std::string& mode, const std::string& server, const std::string& shot, double started) {
     HttpGlobalInit();
     TWebBrowser::RegisterSchemes();
@@ -69,8 +64,13 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
     char name[] = "bench_startup";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    auto report = [&] {
-        const double ms = NowMs() - started;
+    bool reported = false;
+    auto report = [&](QWebEnginePage* page) {
+        if (reported) return;
+        reported = true;
+        bench::ArmPaintStamp(page, 1);
+        const double painted = bench::WaitForPaintStamp(page, 1);
+        const double ms = painted > 0 ? painted - started : 0;
         // Let the renderers settle before the memory is read.
         QTimer::singleShot(1500, [ms] {
             std::printf("%.1f %ld\n", ms, PssTree(getpid()));
@@ -86,16 +86,9 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
         // The first result page is in `web` once the first search is handled.
         QObject::connect(form.web, &TWebBrowser::DocumentComplete, &form, [&] {
             if (!g_searchIdle.load() || form.bsSkinTabControl1->count() == 0) return;
-            form.web->View()->page()->runJavaScript(
-                QStringLiteral("requestAnimationFrame(function(){});document.body.innerHTML.length"),
-                [&](const QVariant&) {
-                    static bool once = false;
-                    if (once) return;
-                    once = true;
-                    report();
-                    if (!shot.empty())
-                        QTimer::singleShot(1200, [&] { form.grab().save(QString::fromStdString(shot)); });
-                });
+            report(form.web->View()->page());
+            if (!shot.empty())
+                QTimer::singleShot(1200, [&] { form.grab().save(QString::fromStdString(shot)); });
         });
         return app.exec();
     }
@@ -107,8 +100,8 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
     for (int i = 0; i < views; ++i) {
         auto* v = new QWebEngineView(&window);
         box->addWidget(v);
-        QObject::connect(v, &QWebEngineView::loadFinished, [&] {
-            if (++finished == views) report();
+        QObject::connect(v, &QWebEngineView::loadFinished, [&, v] {
+            if (++finished == views) report(v->page());
         });
         v->load(QUrl(QString::fromStdString(views == 1 ? server + PindaoPath : "about:blank")));
     }
@@ -126,7 +119,7 @@ Figures Spawn(const char* self, const std::string& mode, const std::string& serv
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QString::fromLatin1(self),
                 {QStringLiteral("--child"), QString::fromStdString(mode), QString::fromStdString(server),
-                 QString::fromStdString(shot), QString::number(NowMs(), 'f', 3)});
+                 QString::fromStdString(shot), QString::number(bench::WallMs(), 'f', 3)});
     child.waitForFinished(120000);
     Figures f;
     std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &f.ms, &f.pss);
@@ -173,10 +166,10 @@ int main(int argc, char** argv) {
     waitpid(proxy, nullptr, 0);
 
     std::printf("start to first result page painted: %.0f ms\n", window.ms);
-    std::printf("bare QWebEngineView start to loadFinished: %.0f ms\n", bare.ms);
-    std::printf("ratio: %.2f (goal <= 2)\n", bare.ms > 0 ? window.ms / bare.ms : 0.0);
+    std::printf("bare QWebEngineView start to its page painted: %.0f ms\n", bare.ms);
+    std::printf("ratio: %.2f (goal <= 1.25)\n", bare.ms > 0 ? window.ms / bare.ms : 0.0);
     std::printf("PSS, window with six views: %ld kB\n", window.pss);
     std::printf("PSS, bare program with six views: %ld kB\n", bare6.pss);
-    std::printf("ratio: %.2f (goal <= 1.3)\n", bare6.pss > 0 ? double(window.pss) / bare6.pss : 0.0);
+    std::printf("ratio: %.2f (goal <= 1.0)\n", bare6.pss > 0 ? double(window.pss) / bare6.pss : 0.0);
     return 0;
 }

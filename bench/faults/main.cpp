@@ -1,0 +1,529 @@
+// bench_faults: the real window (offscreen) when its servers fail. Every
+// scenario runs in a child process of this program against a reference proxy
+// on loopback, so each one starts and ends like the program itself:
+//   1. a search against a server that accepts and never answers: time to the
+//      failure message and the longest stall of the UI event loop meanwhile;
+//   2. the window closed while a search, a seller's shop or the update
+//      download is stalled: time from the close to the end of the process,
+//      and its exit code;
+//   3. nothing listening on either server at start-up: time to the window
+//      shown and its event loop turning, its caption and what its panels hold.
+//   bench_faults
+// Children: bench_faults --child silent|quit-search|quit-shop|quit-update BASE
+//           bench_faults --child down PRIMARY FALLBACK SPAWNED_MS
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/Http.h"
+#include "service/Request.h"
+#include "shell/Messages.h"
+#include "shell/PictureButton.h"
+#include "shell/Unit1.h"
+#include "shell/WebBrowser.h"
+#include "tests/support/LocalServer.h"
+#include "tests/support/ProxyProcess.h"
+#include "tests/support/QtTestUtil.h"
+
+namespace {
+
+constexpr const char* kUpdatePath = "/aobao/III/update.zip";
+constexpr double kSilenceGoalMs = 15000, kSilenceToleranceMs = 1000, kQuitGoalMs = 2000;
+
+// The 1-minute load average: the stall figures mean little on a busy machine.
+QString LoadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0))
+                                       : QStringLiteral("?");
+}
+
+double NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// ---- the reference proxy's control paths ----
+
+// Requests the proxy has seen on path so far, or -1 when it does not answer.
+long Hits(const std::string& base, const std::string& path) {
+    HttpClient http(2000);
+    http.SetConnectTimeoutMs(2000);
+    const HttpResponse r = http.Get(base + "/control/stats");
+    if (!r.ok) return -1;
+    const std::string key = "hits " + path + "=";
+    const size_t at = r.body.find(key);
+    return at == std::string::npos ? 0 : std::atol(r.body.c_str() + at + key.size());
+}
+
+// Holds every request on paths (a comma list; empty: none) without an answer.
+bool SetStall(const std::string& base, const std::string& paths) {
+    HttpClient http(2000);
+    http.SetConnectTimeoutMs(2000);
+    return http.Get(base + "/control/faults?stall=" + paths).ok;
+}
+
+// ---- what the children watch ----
+
+// The failure message reaching the window, and every message box: its time
+// and text are kept, and it is closed with its OK as soon as it shows, as a
+// shopper would, so that no box holds the run.
+class TFaultWatch : public QObject {
+public:
+    explicit TFaultWatch(QObject* window) : m_window(window) { qApp->installEventFilter(this); }
+    ~TFaultWatch() override { qApp->removeEventFilter(this); }
+    double failedAt = -1, boxAt = -1;
+    QString boxText;
+    int boxes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_window && failedAt < 0 && EventMessage(e) == WM_SEARCH_FAILED) failedAt = NowMs();
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                if (boxes++ == 0) {
+                    boxAt = NowMs();
+                    boxText = box->windowTitle() + QStringLiteral(" | ") + box->text();
+                }
+                QTimer::singleShot(0, box, [box] {
+                    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                        ok->click();
+                    else
+                        box->reject();
+                });
+            }
+        return false;
+    }
+
+private:
+    QObject* m_window;
+};
+
+// The longest gap between two turns of the UI event loop, by a 1 ms timer.
+class TStallMeter {
+public:
+    TStallMeter() {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
+            m_last = now;
+        });
+    }
+    void Start() {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_longestEnd = 0;
+        m_ticker.start(1);
+    }
+    void Stop() { m_ticker.stop(); }
+    double LongestMs() const { return m_longest / 1e6; }
+    // When the longest gap began, in ms after Start.
+    double LongestFromMs() const { return (m_longestEnd - m_longest) / 1e6; }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_longest = 0, m_longestEnd = 0;
+};
+
+// The start-up search has been handled and the category tree's top level is in.
+bool WaitReady(TForm1& form) {
+    return WaitUntil(
+        [&] {
+            return form.m_tabs.size() == 1 && g_searchIdle && form.bsSkinLinkImage1->isEnabled() &&
+                   !form.m_rootLoading;
+        },
+        30000);
+}
+
+QString YesNo(bool on) {
+    return on ? QStringLiteral("yes") : QStringLiteral("no");
+}
+
+void Line(const QString& text) {
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+// ---- the children ----
+
+// 1. A search while the server holds every search request without an answer.
+int RunSilent(const std::string& base) {
+    ServerUrl = FallbackServerUrl = base;
+    TForm1 form;
+    form.show();
+    if (!WaitReady(form)) {
+        std::fprintf(stderr, "bench_faults: the start-up search did not end\n");
+        return 1;
+    }
+    if (!SetStall(base, TbkItemsPath)) {
+        std::fprintf(stderr, "bench_faults: the proxy took no stall\n");
+        return 1;
+    }
+    TFaultWatch watch(&form);
+    TStallMeter meter;
+    form.bsSkinComboBox1->setEditText(QStringLiteral("包邮"));
+    meter.Start();
+    const double started = NowMs();
+    form.StartSearch();
+    const bool over = WaitUntil(
+        [&] { return watch.boxAt > 0 && g_searchIdle && form.bsSkinLinkImage1->isEnabled(); }, 30000);
+    const double ended = NowMs();
+    meter.Stop();
+    SetStall(base, "");
+    if (!over || watch.failedAt < 0) {
+        std::fprintf(stderr, "bench_faults: the stalled search was not over after %.0f ms\n",
+                     ended - started);
+        return 1;
+    }
+    const double failed = watch.failedAt - started;
+    Line(QStringLiteral("silent server, search start to failure message: %1 ms (goal %2 +- %3 ms: %4)")
+             .arg(failed, 0, 'f', 0)
+             .arg(kSilenceGoalMs, 0, 'f', 0)
+             .arg(kSilenceToleranceMs, 0, 'f', 0)
+             .arg(QString::fromLatin1(std::abs(failed - kSilenceGoalMs) <= kSilenceToleranceMs ? "met"
+                                                                                               : "MISSED")));
+    Line(QStringLiteral("silent server, search start to message box shown: %1 ms")
+             .arg(watch.boxAt - started, 0, 'f', 0));
+    Line(QStringLiteral("silent server, search start to filter bar usable again: %1 ms")
+             .arg(ended - started, 0, 'f', 0));
+    Line(QStringLiteral("silent server, longest UI event-loop stall: %1 ms")
+             .arg(meter.LongestMs(), 0, 'f', 1));
+    Line(QStringLiteral("silent server, longest stall began after search start: %1 ms")
+             .arg(meter.LongestFromMs(), 0, 'f', 0));
+    Line(QStringLiteral("silent server, message box: %1").arg(watch.boxText));
+    Line(QStringLiteral("silent server, caption after: %1").arg(form.windowTitle()));
+    Line(QStringLiteral("silent server, result tabs after: %1").arg(form.bsSkinTabControl1->count()));
+    return 0;
+}
+
+// 2. The window closed while a request is stalled. Prints "stalled: yes|no"
+// and "closing-at: <monotonic ms>"; the parent times the end of the process.
+int RunQuit(const std::string& mode, const std::string& base) {
+    ServerUrl = FallbackServerUrl = base;
+    int status = 0;
+    std::thread watcher;
+    {
+        TForm1 form;
+        form.show();
+        if (!WaitReady(form)) {
+            std::fprintf(stderr, "bench_faults: the start-up search did not end\n");
+            return 1;
+        }
+        std::string path = kUpdatePath; // stalled by the proxy's flags from the start
+        long before = 0;
+        if (mode == "quit-search") {
+            path = TbkItemsPath;
+            SetStall(base, path);
+            before = Hits(base, path);
+            form.bsSkinComboBox1->setEditText(QStringLiteral("包邮"));
+            form.StartSearch();
+        } else if (mode == "quit-shop") {
+            // The seller list of the first result page, then a click on its
+            // first seller: the shop is fetched while the click is handled.
+            if (!WaitUntil(
+                    [&] {
+                        return RunJs(form.web2,
+                                     QStringLiteral("document.querySelectorAll('div.item').length"))
+                                   .toInt() > 0;
+                    },
+                    20000)) {
+                std::fprintf(stderr, "bench_faults: the seller list did not show\n");
+                return 1;
+            }
+            path = TbItemsPath;
+            SetStall(base, path);
+            before = Hits(base, path);
+            form.bsSkinNotebook1->setCurrentIndex(1);
+            form.web2->View()->page()->runJavaScript(
+                QStringLiteral("document.querySelectorAll('a')[0].click();"));
+        }
+        // The close comes from outside the UI thread, as the window system's
+        // would: it is handled whenever the event loop takes it.
+        watcher = std::thread([&form, base, path, before] {
+            bool reached = false;
+            for (const double limit = NowMs() + 20000; !reached && NowMs() < limit;) {
+                reached = Hits(base, path) > before;
+                if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // held stalled a while
+            std::printf("stalled: %s\nclosing-at: %.3f\n", reached ? "yes" : "no", NowMs());
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(
+                &form, [&form] { form.close(); }, Qt::QueuedConnection);
+        });
+        status = QApplication::exec();
+        watcher.join();
+    }
+    return status;
+}
+
+// 3. Nothing listening on either server.
+int RunDown(const std::string& primary, const std::string& fallback, double spawned) {
+    ServerUrl = primary;
+    FallbackServerUrl = fallback;
+    const double created = NowMs();
+    TForm1 form;
+    const double built = NowMs();
+    TFaultWatch watch(&form);
+    form.show();
+    const double shown = NowMs();
+    const QString captionShown = form.windowTitle();
+    double turned = -1;
+    QTimer::singleShot(0, &form, [&] { turned = NowMs(); });
+    TStallMeter meter;
+    meter.Start();
+    // Settled: the start-up search has ended one way or the other and the
+    // category load has given up.
+    const bool settled = WaitUntil(
+        [&] {
+            return turned > 0 && g_searchIdle && !form.m_requestRunning &&
+                   form.bsSkinLinkImage1->isEnabled() && !form.m_rootLoading;
+        },
+        20000);
+    const double settledAt = NowMs();
+    Settle(300); // anything posted on the way out is handled too
+    meter.Stop();
+    if (turned < 0) {
+        std::fprintf(stderr, "bench_faults: the event loop never turned\n");
+        return 1;
+    }
+    const int sellerItems =
+        RunJs(form.web2, QStringLiteral("document.querySelectorAll('div.item').length")).toInt();
+    int sellerRecords = 0;
+    for (const SHOP_ITEM& s : form.m_sellers)
+        sellerRecords += s.Nick.empty() ? 0 : 1;
+    QStringList nodes;
+    for (int i = 0; i < form.bsSkinTreeView1->topLevelItemCount(); ++i)
+        nodes << form.bsSkinTreeView1->topLevelItem(i)->text(0);
+
+    Line(QStringLiteral("servers down, start to window shown: %1 ms").arg(shown - spawned, 0, 'f', 0));
+    Line(QStringLiteral("servers down, start to event loop turning: %1 ms").arg(turned - spawned, 0, 'f', 0));
+    Line(QStringLiteral("servers down, window construction: %1 ms").arg(built - created, 0, 'f', 0));
+    Line(QStringLiteral("servers down, start to settled: %1")
+             .arg(settled ? QStringLiteral("%1 ms").arg(settledAt - spawned, 0, 'f', 0)
+                          : QStringLiteral("not in 20 s")));
+    Line(QStringLiteral("servers down, longest UI event-loop stall after shown: %1 ms")
+             .arg(meter.LongestMs(), 0, 'f', 1));
+    Line(QStringLiteral("servers down, longest stall began after shown: %1 ms")
+             .arg(meter.LongestFromMs(), 0, 'f', 0));
+    Line(QStringLiteral("servers down, caption when shown: %1").arg(captionShown));
+    Line(QStringLiteral("servers down, caption settled: %1").arg(form.windowTitle()));
+    Line(QStringLiteral("servers down, message boxes: %1").arg(watch.boxes));
+    if (watch.boxes > 0)
+        Line(QStringLiteral("servers down, first message box at: %1 ms, %2")
+                 .arg(watch.boxAt - spawned, 0, 'f', 0)
+                 .arg(watch.boxText));
+    Line(QStringLiteral("servers down, result tabs: %1").arg(form.bsSkinTabControl1->count()));
+    Line(QStringLiteral("servers down, category tree top level: %1 (%2)")
+             .arg(nodes.size())
+             .arg(nodes.join(QStringLiteral(", "))));
+    Line(QStringLiteral("servers down, seller list entries: %1 shown, %2 records")
+             .arg(sellerItems)
+             .arg(sellerRecords));
+    Line(QStringLiteral("servers down, filter bar enabled: %1")
+             .arg(YesNo(form.bsSkinLinkImage1->isEnabled())));
+    Line(QStringLiteral("servers down, page buttons enabled: %1")
+             .arg(YesNo(form.IndexBut->isEnabled() || form.BackBut->isEnabled() ||
+                        form.NextBut->isEnabled() || form.TailBut->isEnabled())));
+    Line(QStringLiteral("servers down, page list: %1, %2 entries")
+             .arg(form.ComboBoxPage->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+             .arg(form.ComboBoxPage->count()));
+    return 0;
+}
+
+int RunChild(int argc, char** argv) {
+    const std::string mode = argv[2];
+    HttpGlobalInit();
+    TWebBrowser::RegisterSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int qtArgc = 1;
+    char name[] = "bench_faults";
+    char* qtArgv[] = {name, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // A shop that cannot be fetched opens the seller's page outside: recorded,
+    // never launched.
+    RecordingPlatform platform;
+    TPlatform::SetInstance(&platform);
+    int status = 2;
+    if (mode == "silent" && argc >= 4)
+        status = RunSilent(argv[3]);
+    else if (mode.rfind("quit-", 0) == 0 && argc >= 4)
+        status = RunQuit(mode, argv[3]);
+    else if (mode == "down" && argc >= 6)
+        status = RunDown(argv[3], argv[4], std::atof(argv[5]));
+    else
+        std::fprintf(stderr, "bench_faults: unknown child %s\n", mode.c_str());
+    TPlatform::SetInstance(nullptr);
+    if (mode.rfind("quit-", 0) == 0)
+        std::printf("opened-outside: %lld\n", static_cast<long long>(platform.opened.size()));
+    return status;
+}
+
+// ---- the parent ----
+
+struct ChildRun {
+    bool finished = false;
+    bool crashed = false;
+    int exitCode = -1;
+    double endedAt = 0;
+    QStringList lines;
+    QByteArray errors;
+
+    QString Value(const QString& key) const {
+        for (const QString& l : lines)
+            if (l.startsWith(key + QStringLiteral(": "))) return l.mid(key.size() + 2);
+        return {};
+    }
+};
+
+ChildRun Spawn(const char* self, const QStringList& args, int limitMs) {
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), QStringList{QStringLiteral("--child")} + args);
+    ChildRun run;
+    if (!child.waitForStarted(10000)) return run;
+    run.finished = child.waitForFinished(limitMs);
+    run.endedAt = NowMs();
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    run.crashed = child.exitStatus() == QProcess::CrashExit;
+    run.exitCode = child.exitCode();
+    for (const QByteArray& l : child.readAllStandardOutput().split('\n'))
+        if (!l.trimmed().isEmpty()) run.lines << QString::fromUtf8(l);
+    run.errors = child.readAllStandardError();
+    return run;
+}
+
+// The last lines a child wrote to its error output, for a run that failed.
+void ShowErrors(const ChildRun& run) {
+    const QList<QByteArray> lines = run.errors.trimmed().split('\n');
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - 8); i < lines.size(); ++i)
+        std::fprintf(stderr, "  | %s\n", lines[i].constData());
+}
+
+// Prints a child's figures; false when it gave none.
+bool Relay(const char* what, const ChildRun& run) {
+    if (!run.finished || run.crashed || run.exitCode != 0 || run.lines.isEmpty()) {
+        std::printf("%s: not measured (%s)\n", what,
+                    !run.finished ? "the child did not end in time"
+                    : run.crashed ? "the child crashed"
+                                  : "the child failed");
+        ShowErrors(run);
+        return false;
+    }
+    for (const QString& l : run.lines)
+        std::printf("%s\n", qPrintable(l));
+    return true;
+}
+
+// Close to exit of the program with one request stalled; false when the
+// stalled state was not reached or the close time is missing.
+bool Quit(const char* self, const char* what, const char* mode, const std::string& base) {
+    const ChildRun run = Spawn(self, {QString::fromLatin1(mode), QString::fromStdString(base)}, 60000);
+    const double closing = run.Value(QStringLiteral("closing-at")).toDouble();
+    if (closing <= 0 || run.Value(QStringLiteral("stalled")) != QStringLiteral("yes")) {
+        std::printf("quit while %s stalled: not measured (%s)\n", what,
+                    closing <= 0 ? "no close was made" : "the request never reached the server");
+        ShowErrors(run);
+        return false;
+    }
+    if (!run.finished) {
+        std::printf("quit while %s stalled, close to exit: more than %.0f ms (killed; goal %.0f ms)\n", what,
+                    run.endedAt - closing, kQuitGoalMs);
+        return true;
+    }
+    const double ms = run.endedAt - closing;
+    std::printf("quit while %s stalled, close to exit: %.0f ms (goal <= %.0f ms: %s)\n", what, ms,
+                kQuitGoalMs, ms <= kQuitGoalMs ? "met" : "MISSED");
+    std::printf("quit while %s stalled, addresses opened in the browser meanwhile: %s\n", what,
+                qPrintable(run.Value(QStringLiteral("opened-outside"))));
+    if (run.crashed)
+        std::printf("quit while %s stalled, exit: crashed (goal exit code 0: MISSED)\n", what);
+    else
+        std::printf("quit while %s stalled, exit code: %d (goal 0: %s)\n", what, run.exitCode,
+                    run.exitCode == 0 ? "met" : "MISSED");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--child") return RunChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    const double begun = NowMs();
+
+    // One proxy for the catalogue scenarios, switched at run time; one that
+    // announces a release whose archive it never serves. A stalled request is
+    // held far beyond the client's limits: the server never answers.
+    std::unique_ptr<ProxyProcess> proxy, releaseProxy;
+    try {
+        proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--stall-ms", "120000"});
+        releaseProxy = std::make_unique<ProxyProcess>(
+            std::vector<std::string>{"--stall-ms", "120000", "--version", "v1.1", "--update-name",
+                                     "VelmoraUpdate", "--stall-path", kUpdatePath});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_faults: %s\n", e.what());
+        return 1;
+    }
+    const char* self = argv[0];
+    std::printf("bench_faults: offscreen, reference proxies at %s and %s, load average %s\n",
+                proxy->baseUrl().c_str(), releaseProxy->baseUrl().c_str(), qPrintable(LoadAverage()));
+    std::fflush(stdout);
+    bool measured = true;
+
+    measured &=
+        Relay("silent server",
+              Spawn(self, {QStringLiteral("silent"), QString::fromStdString(proxy->baseUrl())}, 90000));
+    std::fflush(stdout);
+
+    SetStall(proxy->baseUrl(), "");
+    measured &= Quit(self, "a search", "quit-search", proxy->baseUrl());
+    SetStall(proxy->baseUrl(), "");
+    measured &= Quit(self, "a shop", "quit-shop", proxy->baseUrl());
+    SetStall(proxy->baseUrl(), "");
+    measured &= Quit(self, "the update download", "quit-update", releaseProxy->baseUrl());
+    std::fflush(stdout);
+
+    int primary = LocalServer::ClosedPort(), fallback = LocalServer::ClosedPort();
+    for (int i = 0; i < 10 && fallback == primary; ++i)
+        fallback = LocalServer::ClosedPort();
+    if (primary <= 0 || fallback <= 0 || primary == fallback) {
+        std::printf("servers down: not measured (no free loopback ports)\n");
+        measured = false;
+    } else {
+        const std::string p = "http://127.0.0.1:" + std::to_string(primary);
+        const std::string f = "http://127.0.0.1:" + std::to_string(fallback);
+        std::printf("servers down, primary and fallback: %s %s\n", p.c_str(), f.c_str());
+        measured &= Relay("servers down", Spawn(self,
+                                                {QStringLiteral("down"), QString::fromStdString(p),
+                                                 QString::fromStdString(f), QString::number(NowMs(), 'f', 3)},
+                                                60000));
+    }
+    std::printf("bench_faults: whole run %.1f s, load average %s\n", (NowMs() - begun) / 1e3,
+                qPrintable(LoadAverage()));
+    return measured ? 0 : 1;
+}
