@@ -585,6 +585,7 @@ TEST_F(BrowseTest, UnusableConvertedLinkOpensTheShop) {
     server->SetShop(3, 3);
     ClickSeller(0);
     ASSERT_TRUE(form->Panel9->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return PageText(form->webShop).contains("Item 10102"); }));
     struct Case {
         const char* prefix;
         int item;
@@ -594,11 +595,9 @@ TEST_F(BrowseTest, UnusableConvertedLinkOpensTheShop) {
         server->SetClickPrefix(c.prefix);
         for (ITEM& it : form->m_sellers[0].Items)
             it.click_url.clear(); // converted again
-        bool cancel = false;
-        form->webShopBeforeNavigate2(
-            QStringLiteral("http://velmora.local/%1").arg(c.item, 2, 10, QLatin1Char('0')), &cancel);
-        EXPECT_TRUE(cancel);
-        ASSERT_FALSE(platform.opened.isEmpty());
+        // A real click on the item's title in the page.
+        ASSERT_TRUE(ClickElement(form->webShop, QStringLiteral("a[href=\"0%1\"]").arg(c.item), 1));
+        ASSERT_TRUE(WaitUntil([&] { return !platform.opened.isEmpty(); }));
         EXPECT_EQ(platform.opened.last(), "http://shop.example/a");
         platform.opened.clear();
     }
