@@ -110,6 +110,11 @@ const char* const kWriteInPlace = R"JS(
 
 bool g_inPlaceWrites = true;
 
+// The engine keeps some tens of kilobytes per write into one document, which
+// only a new document gives back: after this many writes into the same
+// document, the next write loads a fresh one instead.
+constexpr int kWritesPerDocument = 100;
+
 const QString& WrittenToken() {
     static const QString token = QStringLiteral("velmora-written-%1:")
                                      .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
@@ -371,10 +376,12 @@ void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
         m_deferredBytes = bytes;
         return;
     }
-    if (m_inPlace && g_inPlaceWrites) {
+    if (m_inPlace && g_inPlaceWrites && m_writesInDocument < kWritesPerDocument) {
+        ++m_writesInDocument;
         WriteInPlace(bytes);
         return;
     }
+    m_writesInDocument = 0;
     FinishInPlace();
     ++m_pendingWrites;
     m_writeSinceStart = true;

@@ -86,6 +86,7 @@ private:
     bool m_inPlace = false;         // a finished generated document: write into it
     quint64 m_writeSerial = 0;      // in-place writes issued
     quint64 m_writeDone = 0;        // in-place writes reported complete
+    int m_writesInDocument = 0;     // in-place writes since the document was loaded
     bool m_releaseWhenLoaded = false;
     bool m_deferred = false;                   // hidden so far: loads wait for the first show
     QString m_deferredUrl;                     // the navigation waiting for it

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "bench/support/PaintStamp.h"
+#include "bench/support/ProcessMemory.h"
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
@@ -33,24 +34,7 @@ namespace {
 
 // Proportional set size of a process and all its descendants, in kB.
 long PssTree(pid_t root) {
-    long total = 0;
-    std::vector<pid_t> todo{root};
-    while (!todo.empty()) {
-        const pid_t pid = todo.back();
-        todo.pop_back();
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (rollup.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : rollup.readAll().split('\n'))
-                if (line.startsWith("Pss:")) total += line.mid(4).trimmed().split(' ').value(0).toLong();
-        const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-        for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(tid));
-            if (children.open(QIODevice::ReadOnly))
-                for (const QByteArray& c : children.readAll().split(' '))
-                    if (c.trimmed().toInt() > 0) todo.push_back(c.trimmed().toInt());
-        }
-    }
-    return total;
+    return bench::TreeMemory(root).pss;
 }
 
 // Child: prints "<ms from exec to painted> <pss kB>" once its page is painted

@@ -361,3 +361,19 @@ TEST_F(BrowserFixture, ReleasedAfterItsLoadKeepsItsLocation) {
     EXPECT_TRUE(view->HasDocument());
     Write(kHead + "<body><p id=marker>again</p></body></html>");
 }
+
+// Writes go into the document shown, but only so many: then a fresh document
+// is loaded, which gives back what the engine keeps per write.
+TEST_F(InPlaceFixture, AFreshDocumentAfterAHundredWrites) {
+    Hold();
+    QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
+    int writes = 0;
+    while (started.count() == 0 && writes < 150) {
+        Write(kHead + "<body scroll=\"no\"><p id=marker>" + std::to_string(++writes) + "</p></body></html>");
+        ASSERT_TRUE(view->WritesInPlace() || started.count() > 0) << writes;
+    }
+    EXPECT_EQ(writes, 101);
+    ASSERT_TRUE(WaitUntil([&] { return view->WritesInPlace(); }));
+    EXPECT_EQ(RunJs(view.get(), "document.getElementById('marker').textContent").toString(),
+              QStringLiteral("101"));
+}
