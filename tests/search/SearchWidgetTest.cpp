@@ -531,7 +531,7 @@ TEST_F(SearchWidget, AnAnswerWithoutItemsShowsTheBoxAndKeepsTheTabs) {
     EXPECT_EQ(tab.Items[0].title, "Item 2-0");
     EXPECT_EQ(form->ComboBoxPage->currentIndex(), 1);
     EXPECT_EQ(Captions(), (QStringList{"所有类目", "abc"}));
-    EXPECT_EQ(RunJs(form->web, "document.querySelectorAll('div.li').length").toInt(), 40);
+    EXPECT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40)) << "page 2 still shown";
     EXPECT_TRUE(InSync());
 }
 
