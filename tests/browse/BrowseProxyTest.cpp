@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "service/Data.h"
 #include "service/Request.h"
 #include "shell/Platform.h"
@@ -27,7 +29,8 @@ namespace {
 class BrowseProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        logPath = ::testing::TempDir() + "velmora-browse-proxy.log";
+        // One log per test process: ctest runs tests of this suite side by side.
+        logPath = ::testing::TempDir() + "velmora-browse-proxy-" + std::to_string(getpid()) + ".log";
         std::remove(logPath.c_str());
         proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--log", logPath});
         TPlatform::SetInstance(&platform);

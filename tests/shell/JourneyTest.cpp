@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "service/Data.h"
 #include "service/Request.h"
 #include "shell/PictureButton.h"
@@ -42,7 +44,8 @@ constexpr int kClickRetry = 5000;
 class JourneyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        logPath = ::testing::TempDir() + "velmora-journey-proxy.log";
+        // One log per test process: ctest runs tests of this suite side by side.
+        logPath = ::testing::TempDir() + "velmora-journey-proxy-" + std::to_string(getpid()) + ".log";
         std::remove(logPath.c_str());
         proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--log", logPath});
         TPlatform::SetInstance(&platform);

@@ -25,6 +25,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "service/Request.h"
 #include "shell/MyScrollBar.h"
 #include "shell/PictureButton.h"
@@ -49,7 +51,8 @@ public:
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        logPath = ::testing::TempDir() + "velmora-shell-proxy.log";
+        // One log per test process: ctest runs tests of this suite side by side.
+        logPath = ::testing::TempDir() + "velmora-shell-proxy-" + std::to_string(getpid()) + ".log";
         std::remove(logPath.c_str());
         proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--log", logPath});
     }

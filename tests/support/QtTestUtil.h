@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 
 #include "shell/Platform.h"
 #include "shell/WebBrowser.h"
@@ -34,15 +35,20 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000) 
 }
 
 // Evaluates a script in the page's own world and waits for its value.
+// An answer that comes after the wait gave up lands in the shared state, not
+// in a stack frame that is gone.
 inline QVariant RunJs(TWebBrowser* view, const QString& script) {
-    QVariant result;
-    bool done = false;
-    view->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant& v) {
-        result = v;
-        done = true;
+    struct Answer {
+        QVariant value;
+        bool done = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    view->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& v) {
+        answer->value = v;
+        answer->done = true;
     });
-    WaitUntil([&] { return done; });
-    return result;
+    WaitUntil([&] { return answer->done; });
+    return answer->value;
 }
 
 // Clicks the left button where the index-th element matching selector is shown
