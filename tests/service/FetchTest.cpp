@@ -377,6 +377,17 @@ TYPED_TEST(FetchTest, DefaultReadTimeoutIs15000Ms) {
 // The read time-out counts silence, not the length of the exchange: an answer
 // whose header lines and body pieces each come within the time-out arrives
 // whole even though it takes twice as long.
+// Reads a request up to the end of its headers (or until the peer closes).
+void ReadRequestHead(int fd) {
+    std::string request;
+    char buf[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        request.append(buf, static_cast<size_t>(n));
+    }
+}
+
 // Answers one request on loopback with the given pieces, `gapMs` apart.
 class PiecewiseServer {
 public:
@@ -392,13 +403,7 @@ public:
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this, pieces = std::move(pieces), gapMs] {
             const int fd = accept(m_listener, nullptr, nullptr);
-            std::string request;
-            char buf[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n <= 0) break;
-                request.append(buf, static_cast<size_t>(n));
-            }
+            ReadRequestHead(fd);
             for (const auto& p : pieces) {
                 if (send(fd, p.data(), p.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(p.size())) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
@@ -515,13 +520,7 @@ TEST(Timeouts, ConnectAndSilenceEachHaveTheirOwnLimit) {
             pollfd p{listener, POLLIN, 0};
             if (poll(&p, 1, 5000) != 1) return;
             const int fd = accept(listener, nullptr, nullptr);
-            std::string request;
-            char buf[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = read(fd, buf, sizeof buf);
-                if (n <= 0) break;
-                request.append(buf, static_cast<size_t>(n));
-            }
+            ReadRequestHead(fd);
             if (c.answerAfterMs >= 0) {
                 waitFor(c.answerAfterMs);
                 const std::string answer =
