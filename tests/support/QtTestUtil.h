@@ -18,20 +18,25 @@
 #include "shell/Platform.h"
 #include "shell/WebBrowser.h"
 
-// Runs the event loop until pred() holds or timeoutMs passes; returns pred().
+// Runs the event loop until pred() holds or timeoutMs passes; true once pred()
+// was seen to hold. It is not asked again after that: a predicate that reads a
+// page may see the page change the moment after.
 inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000) {
     if (pred()) return true;
+    bool held = false;
     QEventLoop loop;
     QTimer poll, limit;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pred()) loop.quit();
+        if (held || !pred()) return;
+        held = true;
+        loop.quit();
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start(5);
     limit.setSingleShot(true);
     limit.start(timeoutMs);
     loop.exec();
-    return pred();
+    return held || pred();
 }
 
 // Evaluates a script in the page's own world and waits for its value.
