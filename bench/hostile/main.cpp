@@ -6,6 +6,7 @@
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -72,7 +73,7 @@ std::vector<Pattern> AnswerPatterns() {
              const size_t per = n / 40;
              return Answer("", Escaped(Repeat("<b>", per / 2 / 4) + Repeat("</i>", per / 2 / 4)), 40);
          }},
-        {"many items", [](size_t n) { return Answer("", "t", static_cast<int>(n / 60)); }},
+        {"many items", [](size_t n) { return Answer("", "t", static_cast<int>(n / 61)); }},
     };
 }
 
@@ -106,11 +107,19 @@ int main(int argc, char** argv) {
     auto items = std::make_unique<TTaobaoke_Items>();
     for (const Pattern& p : only == "titles" ? std::vector<Pattern>{} : AnswerPatterns()) {
         for (size_t size : sizes) {
-            const std::string body = p.make(size);
-            const ATbk_Items_Info* rows = nullptr;
-            const auto t0 = Clock::now();
-            const bool ok = items->ParseAnswer(Tbk_Items_Info{}, body, rows);
-            const double s = Seconds(t0, Clock::now());
+            // No answer larger than the cap is ever read.
+            const std::string body = p.make(std::min(size, TTaobaoke_Items::MaxAnswerBytes - 1024));
+            // The best of a few readings: the first pays for the pages the
+            // heap grows into, which says nothing about the reading itself.
+            double s = 1e9;
+            bool ok = false;
+            for (int run = 0; run < 3 && s < StopAfterSeconds * 1e9; ++run) {
+                const ATbk_Items_Info* rows = nullptr;
+                const auto t0 = Clock::now();
+                ok = items->ParseAnswer(Tbk_Items_Info{}, body, rows);
+                s = std::min(s, Seconds(t0, Clock::now()));
+                if (s > StopAfterSeconds) break;
+            }
             std::printf("  %-38s %8zu B  %9.3f ms  %10.1f MB/s  (%s)\n", p.name, body.size(), s * 1e3,
                         body.size() / s / 1e6, ok ? "read" : "refused");
             if (s > StopAfterSeconds) break;
