@@ -192,8 +192,9 @@ std::string Usage() {
            "  --close-path PATH      close the connection on PATH without answer (repeatable)\n"
            "  --log FILE             append every request line to FILE\n"
            "  --help                 this text\n"
-           "Control at run time: /control/faults?delay_ms=&stall=&fail=&close= (comma lists),\n"
-           "/control/reset, /control/stats, /control/ping.\n";
+           "Control at run time: /control/faults?delay_ms=&delay=&stall=&fail=&close= (paths as\n"
+           "comma lists; delay= limits the delay to its paths), /control/reset, /control/stats,\n"
+           "/control/ping.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& help, std::string& error) {
@@ -386,7 +387,7 @@ void ProxyServer::LogRequest(const httplib::Request& req) {
 bool ProxyServer::ApplyFaults(const httplib::Request& req, httplib::Response& res) {
     if (req.path.rfind("/control/", 0) == 0) return false;
     const Faults f = faults();
-    if (f.delay_ms > 0) {
+    if (f.delay_ms > 0 && (f.delay_paths.empty() || f.delay_paths.count(req.path))) {
         std::unique_lock<std::mutex> lock(m_stopMutex);
         m_stopCv.wait_for(lock, std::chrono::milliseconds(f.delay_ms), [this] { return m_stopping; });
     }
@@ -712,11 +713,12 @@ void ProxyServer::HandleControl(const httplib::Request& req, httplib::Response& 
             }
             f.delay_ms = static_cast<int>(*n);
         }
+        if (req.has_param("delay")) SetPaths(f.delay_paths, Param(req, "delay"));
         if (req.has_param("stall")) SetPaths(f.stall_paths, Param(req, "stall"));
         if (req.has_param("fail")) SetPaths(f.fail_paths, Param(req, "fail"));
         if (req.has_param("close")) SetPaths(f.close_paths, Param(req, "close"));
         SetFaults(f);
-        out = "delay_ms=" + std::to_string(f.delay_ms) + "\nstall=" + JoinPaths(f.stall_paths) +
+        out = "delay_ms=" + std::to_string(f.delay_ms) + "\ndelay=" + JoinPaths(f.delay_paths) + "\nstall=" + JoinPaths(f.stall_paths) +
               "\nfail=" + JoinPaths(f.fail_paths) + "\nclose=" + JoinPaths(f.close_paths) + "\n";
     } else if (what == "stats") {
         out = "count_visits=" + std::to_string(m_countVisits.load()) + "\n";

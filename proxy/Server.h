@@ -28,6 +28,7 @@ class Searcher;
 // Faults applied to every path except the control paths under /control/.
 struct Faults {
     int delay_ms = 0;                  // every answer waits this long
+    std::set<std::string> delay_paths; // when not empty, only these paths wait
     std::set<std::string> stall_paths; // held without an answer for stall_ms, then closed
     std::set<std::string> fail_paths;  // answered with 500
     std::set<std::string> close_paths; // connection closed without an answer

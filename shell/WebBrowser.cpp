@@ -16,6 +16,7 @@
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <utility>
 
 #include "service/Text.h"
@@ -156,29 +157,48 @@ QWebEngineScript MakeScript(const char* name, const char* source, QWebEngineScri
 
 } // namespace
 
-// The page of one view: every navigation passes the view's hook first, and
-// new windows leave the program.
+// One page of a view: every navigation passes the view's hook first, and new
+// windows leave the program. A view shows one page at a time; a view that
+// keeps documents holds others hidden, each with the generated document it
+// was last given.
 class TWebPage : public QWebEnginePage {
 public:
     TWebPage(TWebBrowser* owner) : QWebEnginePage(owner), m_owner(owner) {}
 
+    int m_pendingWrites = 0;        // written documents not yet seen by the navigation hook
+    bool m_writeSinceStart = false; // a write loads a document that has not started yet
+    bool m_inPlace = false;         // a finished generated document: write into it
+    int m_writesInDocument = 0;     // in-place writes since the document was loaded
+    QByteArray m_bytes;             // the generated document it holds or is getting
+    bool m_ready = false;           // m_bytes are parsed and may be shown
+    quint64 m_used = 0;             // when it was last shown
+
+    // Forgets the generated document: the page is leaving it.
+    void Forget() {
+        m_inPlace = false;
+        m_ready = false;
+        m_bytes.clear();
+    }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (url.scheme() == QLatin1String(kFragmentScheme)) {
-            if (!isMainFrame) return false;
+            if (!isMainFrame || !m_owner->Shows(this)) return false;
             const QUrl target(QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
             if (m_owner->BeforeNavigate(target)) m_owner->Follow(target);
             return false;
         }
         if (!isMainFrame || type == NavigationTypeRedirect) return true;
-        if (!m_owner->m_approved.isEmpty() && url == m_owner->m_approved) {
-            m_owner->m_approved.clear(); // already allowed by the hook
-            m_owner->Leave();
+        if (m_pendingWrites > 0 && url.scheme() == QLatin1String("data")) {
+            // A document this view writes itself is not a navigation.
+            --m_pendingWrites;
+            m_inPlace = false;
             return true;
         }
-        if (m_owner->m_pendingWrites > 0 && url.scheme() == QLatin1String("data")) {
-            // A document this view writes itself is not a navigation.
-            --m_owner->m_pendingWrites;
+        // A page kept out of sight goes nowhere on its own.
+        if (!m_owner->Shows(this)) return false;
+        if (!m_owner->m_approved.isEmpty() && url == m_owner->m_approved) {
+            m_owner->m_approved.clear(); // already allowed by the hook
             m_owner->Leave();
             return true;
         }
@@ -191,7 +211,11 @@ protected:
                                   const QString& source) override {
         const QString& token = WrittenToken();
         if (message.startsWith(token)) {
-            m_owner->WrittenInPlace(message.mid(token.size()).toULongLong());
+            const QString what = message.mid(token.size());
+            if (what == QLatin1String("ready"))
+                m_owner->PageReady(this);
+            else
+                m_owner->WrittenInPlace(this, what.toULongLong());
             return;
         }
         QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
@@ -210,43 +234,57 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
     AttachPage();
 }
 
-void TWebBrowser::AttachPage() {
-    m_page = new TWebPage(this);
-    InstallFragmentHandler(m_page->profile());
-    m_view->setPage(m_page);
+TWebPage* TWebBrowser::NewPage() {
+    auto* page = new TWebPage(this);
+    InstallFragmentHandler(page->profile());
 
-    QWebEngineSettings* settings = m_page->settings();
+    QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 
-    m_page->scripts().insert(
+    page->scripts().insert(
         MakeScript("velmora-fragment-router", kFragmentRouter, QWebEngineScript::DocumentCreation));
-    m_page->scripts().insert(
-        MakeScript("velmora-scroll-no", kScrollNoStyle, QWebEngineScript::DocumentReady));
+    page->scripts().insert(MakeScript("velmora-scroll-no", kScrollNoStyle, QWebEngineScript::DocumentReady));
+    // Tells the view that a document (loaded or written) has been parsed.
+    const QByteArray ready = QStringLiteral("console.log('%1ready');").arg(WrittenToken()).toUtf8();
+    page->scripts().insert(MakeScript("velmora-ready", ready.constData(), QWebEngineScript::DocumentReady));
 
-    connect(m_page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
+    connect(page, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
         // A written page's own links (a position handed back to the program,
         // opened in a new window by a middle click) mean nothing outside it.
         const QUrl url = request.requestedUrl();
         if (url.host() == DocumentBase().host() && url.scheme() == DocumentBase().scheme()) return;
         TPlatform::Instance().ShellOpen(url.toString());
     });
-    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (!url.isEmpty()) m_location = url.toString();
+    connect(page, &QWebEnginePage::urlChanged, this, [this, page](const QUrl& url) {
+        if (page == m_page && !url.isEmpty()) m_location = url.toString();
     });
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_writeSinceStart = false; });
-    connect(m_page, &QWebEnginePage::loadProgress, this,
-            [this](int progress) { emit ProgressChange(progress, 100); });
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    connect(page, &QWebEnginePage::loadStarted, this, [page] { page->m_writeSinceStart = false; });
+    connect(page, &QWebEnginePage::loadProgress, this, [this, page](int progress) {
+        if (page == m_page || page == m_target) emit ProgressChange(progress, 100);
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) {
         // Only a generated document that no later write is about to replace.
-        m_inPlace = ok && g_inPlaceWrites && !m_writeSinceStart && m_page->url() == DocumentBase();
+        page->m_inPlace = ok && g_inPlaceWrites && !page->m_writeSinceStart && page->url() == DocumentBase();
+        page->m_ready = page->m_inPlace && !page->m_bytes.isEmpty();
+        if (page == m_target) {
+            m_target = nullptr;
+            Show(page);
+        }
+        if (page != m_page) return;   // a kept page, out of sight
         emit ProgressChange(-1, 100); // the load is over
-        emit DocumentComplete(m_page->url().toString());
+        emit DocumentComplete(page->url().toString());
         if (m_releaseWhenLoaded) {
             m_releaseWhenLoaded = false;
             QTimer::singleShot(0, this, &TWebBrowser::ReleasePage);
         }
     });
+    return page;
+}
+
+void TWebBrowser::AttachPage() {
+    m_page = NewPage();
+    m_view->setPage(m_page);
 }
 
 void TWebBrowser::ReleaseWhenLoaded() {
@@ -257,17 +295,18 @@ void TWebBrowser::ReleasePage() {
     // A fresh page that has loaded nothing needs no renderer; the address the
     // view went to stays its location.
     TWebPage* old = m_page;
-    m_inPlace = false;
-    m_pendingWrites = 0;
+    if (m_target == old) m_target = nullptr;
     AttachPage();
     delete old;
 }
 
 TWebBrowser::~TWebBrowser() {
-    // The page must go before the view that shows it.
+    // The pages must go before the view that shows them.
     m_view->setPage(nullptr);
     delete m_page;
     m_page = nullptr;
+    qDeleteAll(m_kept);
+    m_kept.clear();
 }
 
 void TWebBrowser::RegisterSchemes() {
@@ -368,7 +407,21 @@ void TWebBrowser::SetInPlaceWrites(bool on) {
 }
 
 bool TWebBrowser::WritesInPlace() const {
-    return m_inPlace;
+    return m_page->m_inPlace;
+}
+
+void TWebBrowser::KeepDocuments(int count) {
+    m_keep = std::max(0, count);
+    while (static_cast<int>(m_kept.size()) > m_keep) {
+        TWebPage* page = m_kept.front();
+        m_kept.erase(m_kept.begin());
+        if (page == m_target) m_target = nullptr;
+        delete page;
+    }
+}
+
+bool TWebBrowser::Shows(const TWebPage* page) const {
+    return page == m_page;
 }
 
 void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
@@ -376,25 +429,84 @@ void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
         m_deferredBytes = bytes;
         return;
     }
-    if (m_inPlace && g_inPlaceWrites && m_writesInDocument < kWritesPerDocument) {
-        ++m_writesInDocument;
-        WriteInPlace(bytes);
+    if (m_keep == 0 || !g_inPlaceWrites) {
+        Write(m_page, bytes);
         return;
     }
-    m_writesInDocument = 0;
+    // The very document kept out of sight: shown as it is, from its top.
+    for (TWebPage* page : m_kept) {
+        if (!page->m_ready || page->m_bytes != bytes) continue;
+        FinishInPlace(); // an earlier write still loading its pictures is over
+        m_target = nullptr;
+        page->runJavaScript(QStringLiteral("if (location.hash) history.replaceState(null, '', "
+                                           "location.href.split('#')[0]); window.scrollTo(0, 0);"),
+                            QWebEngineScript::ApplicationWorld);
+        Show(page);
+        const quint64 serial = ++m_writeSerial;
+        emit ProgressChange(0, 100);
+        QTimer::singleShot(0, this, [this, serial] {
+            if (serial == m_writeSerial) FinishInPlace();
+        });
+        return;
+    }
+    // A new document: the one on screen is kept, and stays there until the
+    // new one is parsed in another page.
+    Write(m_page->m_ready && !m_page->m_bytes.isEmpty() ? SparePage() : m_page, bytes);
+}
+
+TWebPage* TWebBrowser::SparePage() {
+    TWebPage* spare = nullptr;
+    for (TWebPage* page : m_kept)
+        if (!page->m_ready) spare = page; // holds nothing worth keeping
+    if (!spare && static_cast<int>(m_kept.size()) < m_keep) {
+        spare = NewPage();
+        m_kept.push_back(spare);
+    }
+    if (!spare) // the document shown longest ago makes room
+        spare = *std::min_element(m_kept.begin(), m_kept.end(),
+                                  [](const TWebPage* a, const TWebPage* b) { return a->m_used < b->m_used; });
+    spare->m_ready = false; // its document is written over
+    spare->m_bytes.clear();
+    return spare;
+}
+
+void TWebBrowser::Show(TWebPage* page) {
+    if (page == m_page) return;
+    const bool focused = m_view->hasFocus() || (m_view->focusProxy() && m_view->focusProxy()->hasFocus());
+    m_kept.erase(std::remove(m_kept.begin(), m_kept.end(), page), m_kept.end());
+    m_kept.push_back(m_page);
+    m_page = page;
+    page->m_used = ++m_shows;
+    m_view->setPage(page);
+    if (!page->url().isEmpty()) m_location = page->url().toString();
+    if (focused) m_view->setFocus(Qt::OtherFocusReason);
+}
+
+void TWebBrowser::Write(TWebPage* page, const QByteArray& bytes) {
+    page->m_bytes = bytes;
+    page->m_ready = false;
+    m_target = page;
+    if (page->m_inPlace && g_inPlaceWrites && page->m_writesInDocument < kWritesPerDocument) {
+        ++page->m_writesInDocument;
+        WriteInPlace(page, bytes);
+        return;
+    }
+    page->m_writesInDocument = 0;
     FinishInPlace();
-    ++m_pendingWrites;
-    m_writeSinceStart = true;
-    m_page->setContent(bytes, QStringLiteral("text/html;charset=GB18030"), DocumentBase());
+    ++page->m_pendingWrites;
+    page->m_writeSinceStart = true;
+    page->setContent(bytes, QStringLiteral("text/html;charset=GB18030"), DocumentBase());
 }
 
 void TWebBrowser::Leave() {
-    // A new document replaces the one written in place, finished or not.
-    m_inPlace = false;
+    // A new document replaces the one shown, finished or not, and any write
+    // still on its way to a page out of sight.
+    m_page->Forget();
+    m_target = nullptr;
     m_writeDone = m_writeSerial;
 }
 
-void TWebBrowser::WriteInPlace(const QByteArray& bytes) {
+void TWebBrowser::WriteInPlace(TWebPage* page, const QByteArray& bytes) {
     FinishInPlace(); // a write still loading its pictures is over
     const quint64 serial = ++m_writeSerial;
     emit ProgressChange(0, 100);
@@ -402,11 +514,26 @@ void TWebBrowser::WriteInPlace(const QByteArray& bytes) {
     const QString call = WriteInPlaceScript() + QStringLiteral("('") + QString::fromLatin1(bytes.toBase64()) +
                          QStringLiteral("','") + WrittenToken() + QStringLiteral("',") +
                          QString::number(serial) + QStringLiteral(")");
-    m_page->runJavaScript(call, QWebEngineScript::ApplicationWorld);
+    page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, page, serial](const QVariant&) {
+        // Written: the page may be shown, its pictures still loading.
+        if (serial == m_writeSerial && page == m_target) Ready(page);
+    });
 }
 
-void TWebBrowser::WrittenInPlace(quint64 serial) {
-    if (serial == m_writeSerial) FinishInPlace();
+void TWebBrowser::PageReady(TWebPage* page) {
+    if (page == m_target) Ready(page);
+}
+
+void TWebBrowser::Ready(TWebPage* page) {
+    page->m_ready = !page->m_bytes.isEmpty();
+    Show(page);
+}
+
+void TWebBrowser::WrittenInPlace(TWebPage* page, quint64 serial) {
+    if (serial != m_writeSerial || page != m_target) return;
+    m_target = nullptr;
+    Ready(page);
+    FinishInPlace();
 }
 
 void TWebBrowser::FinishInPlace() {

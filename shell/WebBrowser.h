@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWebEngineView;
 class TWebPage;
@@ -46,6 +47,12 @@ public:
     bool WritesInPlace() const;
     // Off: every write of every view loads a new document (for comparisons).
     static void SetInPlaceWrites(bool on);
+    // Keeps up to `count` written documents alive out of sight besides the
+    // one shown, the way a browser keeps its tabs: writing the very bytes of
+    // a kept document again shows it at once (from its top), and a new
+    // document is written into a spare page while the shown one stays on
+    // screen until the new one is parsed. 0 (the default): one page only.
+    void KeepDocuments(int count);
     // For a view that starts hidden: until it is first shown, navigations and
     // writes are only remembered (it holds a document all the same), and the
     // last of them is loaded when it appears. A view nobody opens costs no
@@ -69,24 +76,31 @@ private:
     bool BeforeNavigate(const QUrl& url); // true: go on
     void Follow(const QUrl& target);      // a routed link the hook allowed
     void FollowFragment(const QUrl& target);
-    void AttachPage();  // a new page, set up and shown by the view
-    void ReleasePage(); // replaces the page by one that has loaded nothing
-    void Leave();       // a new document is on its way
-    void WriteInPlace(const QByteArray& bytes);
-    void WrittenInPlace(quint64 serial); // the page reported its load event
-    void FinishInPlace();                // the pending in-place write is over
+    TWebPage* NewPage(); // a page set up for this view, not shown
+    void AttachPage();   // a new page, set up and shown by the view
+    void ReleasePage();  // replaces the page by one that has loaded nothing
+    void Leave();        // a new document is on its way into the page shown
+    bool Shows(const TWebPage* page) const;
+    TWebPage* SparePage(); // a page out of sight to write a new document into
+    void Show(TWebPage* page);
+    void Write(TWebPage* page, const QByteArray& bytes);
+    void WriteInPlace(TWebPage* page, const QByteArray& bytes);
+    void PageReady(TWebPage* page);                      // a document of the page was parsed
+    void Ready(TWebPage* page);                          // the latest write is parsed: show it
+    void WrittenInPlace(TWebPage* page, quint64 serial); // the page reported its load event
+    void FinishInPlace();                                // the pending in-place write is over
 
     QWebEngineView* m_view = nullptr;
-    TWebPage* m_page = nullptr;
+    TWebPage* m_page = nullptr;    // the page shown
+    TWebPage* m_target = nullptr;  // the page the latest write goes into, until it is shown
+    std::vector<TWebPage*> m_kept; // pages out of sight, each with its document
+    int m_keep = 0;
+    quint64 m_shows = 0; // pages shown so far (the order of their last showing)
     bool m_hasDocument = false;
     QString m_location;
-    QUrl m_approved;                // a routed link being followed: not reported twice
-    int m_pendingWrites = 0;        // written documents not yet seen by the navigation hook
-    bool m_writeSinceStart = false; // a write loads a document that has not started yet
-    bool m_inPlace = false;         // a finished generated document: write into it
-    quint64 m_writeSerial = 0;      // in-place writes issued
-    quint64 m_writeDone = 0;        // in-place writes reported complete
-    int m_writesInDocument = 0;     // in-place writes since the document was loaded
+    QUrl m_approved;           // a routed link being followed: not reported twice
+    quint64 m_writeSerial = 0; // in-place writes issued
+    quint64 m_writeDone = 0;   // in-place writes reported complete
     bool m_releaseWhenLoaded = false;
     bool m_deferred = false;                   // hidden so far: loads wait for the first show
     QString m_deferredUrl;                     // the navigation waiting for it

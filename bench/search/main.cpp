@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     ProxyProcess proxy;
     HttpClient control;
     auto setDelay = [&](int ms) {
-        control.Get(proxy.baseUrl() + "/control/faults?delay_ms=" + std::to_string(ms));
+        // The search answer only: pictures come at once, as from a nearby cache.
+        control.Get(proxy.baseUrl() + "/control/faults?delay_ms=" + std::to_string(ms) +
+                    "&delay=/aobao/tbk_items.php");
     };
     ServerUrl = proxy.baseUrl();
     FallbackServerUrl = proxy.baseUrl();
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Figures done, tabSwitch, modeSwitch, stall, searchPaint, tabPaint, modePaint;
+    Figures answered, done, tabSwitch, modeSwitch, stall, searchPaint, tabPaint, modePaint;
     // Words every sample catalogue has many titles with: a word that finds
     // nothing would open the not-found box and hold the benchmark.
     const char* words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
         form.bsSkinComboBox3->setCurrentIndex(0);
         setDelay(150); // the search answer takes a while; the loop must keep turning
         const double wall0 = WallMs();
+        const qint64 clicked = clock.nsecsElapsed();
         form.StartSearch();
         if (!WaitUntil([&] { return watch.at > 0 && loadedAt > watch.at && idle(); })) {
             std::fprintf(stderr, "search %d did not finish\n", r);
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
         }
         ticker.stop();
         setDelay(0);
+        answered.Add((watch.at - clicked) / 1e6 - 150);
         done.Add((loadedAt - watch.at) / 1e6);
         stall.Add(longest / 1e6);
         searchPaint.Add(painted() - wall0 - 150);
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
     }
     std::printf("bench_search: %d rounds, search answers delayed 150 ms, offscreen, %s\n", rounds,
                 form.web->WritesInPlace() ? "writes in place" : "a new document per write");
+    answered.Print("search click -> answer, minus delay");
     done.Print("completion message -> page loaded");
     searchPaint.Print("search click -> painted, minus delay");
     tabSwitch.Print("tab switch -> page loaded");

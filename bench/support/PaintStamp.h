@@ -1,7 +1,9 @@
 // "Painted", the same for every benchmark and for every way a page reaches a
 // view: once every picture of the page has completed (loaded or failed), the
-// second animation frame after that, stamped in the page with the wall clock
-// and read back afterwards, so the reading's own delay does not count.
+// next animation frame renders the page; the stamp is taken by a task queued
+// from that frame's callback, which runs once the frame's rendering update
+// (style, layout, paint) is done. It is stamped in the page with the wall
+// clock and read back afterwards, so the reading's own delay does not count.
 #pragma once
 
 #include <QElapsedTimer>
@@ -43,8 +45,10 @@ inline void ArmPaintStamp(QWebEnginePage* page, int mark) {
         QStringLiteral("(function (mark) {"
                        "  window.__paint = {mark: mark, at: 0};"
                        "  var stamp = function () { requestAnimationFrame(function () {"
-                       "    requestAnimationFrame(function () { if (window.__paint.mark === mark)"
-                       "      window.__paint.at = performance.timeOrigin + performance.now(); }); }); };"
+                       "    var c = new MessageChannel();"
+                       "    c.port1.onmessage = function () { if (window.__paint.mark === mark)"
+                       "      window.__paint.at = performance.timeOrigin + performance.now(); };"
+                       "    c.port2.postMessage(0); }); };"
                        "  var pending = Array.prototype.filter.call(document.images, function (i) {"
                        "    return !i.complete; });"
                        "  var left = pending.length;"

@@ -465,6 +465,12 @@ TEST(ProxyServerOptions, FaultsOnDemandAndTheRequestLog) {
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
     EXPECT_EQ(s.faults().delay_ms, 300);
 
+    // The delay limited to one path leaves the others undelayed.
+    ASSERT_EQ(client.Get("/control/faults?delay_ms=3000&delay=/aobao/III/pindao.html")->status, 200);
+    client.set_read_timeout(1);
+    EXPECT_FALSE(client.Get("/aobao/III/pindao.html")) << "held past the client's time-out";
+    EXPECT_EQ(client.Get(ok)->status, 200);
+
     // Every request line, exactly as received.
     std::ifstream in(log);
     std::vector<std::string> lines;
@@ -473,7 +479,7 @@ TEST(ProxyServerOptions, FaultsOnDemandAndTheRequestLog) {
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0], "GET /aobao/III/ok.php?pid=abc");
     EXPECT_EQ(lines[1], "GET /control/faults?fail=/aobao/III/ok.php");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /aobao/III/ok.php?pid=abc"), 5);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /aobao/III/ok.php?pid=abc"), 6);
     s.Stop();
     std::filesystem::remove(log);
 }
