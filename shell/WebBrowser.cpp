@@ -83,7 +83,7 @@ const char* const kScrollNoStyle = R"JS(
 // the page's style and quirks mode come from its own text. document.open
 // drops every listener, so the link router and the scroll="no" style (which
 // the engine injects only into new documents) are applied again here; the
-// page reports its load event (pictures loaded) on the console with a token
+// page reports its completion (pictures loaded) on the console with a token
 // page text cannot know. Arguments: base64 bytes, token, serial.
 const char* const kWriteInPlace = R"JS(
 (function (data, token, serial) {
@@ -103,8 +103,20 @@ const char* const kWriteInPlace = R"JS(
     %SCROLLNO%
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', style); else style();
+  // Complete once its pictures are: a document written over a loaded one
+  // may report readyState "complete" at once, before they have arrived.
   var done = function () { console.log(token + serial); };
-  if (document.readyState === 'complete') done(); else window.addEventListener('load', done);
+  var settle = function () {
+    var left = 1, one = function () { if (--left === 0) done(); };
+    Array.prototype.forEach.call(document.images, function (i) {
+      if (i.complete || i.loading === 'lazy') return;
+      ++left;
+      i.addEventListener('load', one);
+      i.addEventListener('error', one);
+    });
+    one();
+  };
+  if (document.readyState === 'complete') settle(); else window.addEventListener('load', settle);
   return serial;
 })
 )JS";

@@ -1,8 +1,10 @@
 // Times the search workspace in the real window (offscreen) against the
 // reference proxy, and can save a picture of a result page in both modes.
-//   bench_search [--screenshots DIR] [--rounds N] [--reload]
+//   bench_search [--screenshots DIR] [--rounds N] [--reload] [--no-keep]
 // --reload loads a new document for every write (the path before writes into
-// the document in place), for comparison in the same build.
+// the document in place), --no-keep writes every document into the page shown
+// (the path before the result view kept documents), for comparison in the
+// same build.
 //
 // Two measures per switch: "loaded" is the view's document-complete
 // notification (the window's load event: pictures loaded); "painted" is the
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
     int rounds = 15;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--reload") TWebBrowser::SetInPlaceWrites(false);
+    // --no-keep: the result view keeps no document out of sight.
+    bool keep = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-keep") keep = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--screenshots")
             shots = argv[++i];
@@ -90,6 +96,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     TForm1 form;
+    if (!keep) form.web->KeepDocuments(0);
     form.show();
     DoneWatch watch;
     watch.clock = &clock;

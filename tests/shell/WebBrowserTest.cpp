@@ -13,6 +13,7 @@
 
 #include "shell/Platform.h"
 #include "shell/WebBrowser.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/QtTestUtil.h"
 
 namespace {
@@ -309,6 +310,28 @@ TEST_F(InPlaceFixture, OneCompletionPerWriteAndTheNewHeight) {
     });
     ASSERT_TRUE(WaitUntil([&] { return measured; }));
     EXPECT_EQ(height, std::optional<int>(2345));
+}
+
+// A document written over a loaded one is complete once its pictures are,
+// not when the engine calls the written text complete.
+TEST_F(InPlaceFixture, CompleteOnlyOnceThePicturesHaveArrived) {
+    LocalServer pictures;
+    pictures.Respond([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Connection", "close"); // no idle connection holds the server's end
+        res.set_content("GIF89a", "image/gif");
+    });
+    Hold();
+    pictures.Hold();
+    QSignalSpy complete(view.get(), &TWebBrowser::DocumentComplete);
+    WriteHtml(view.get(),
+              kHead + "<body><img id=marker src=\"" + pictures.Base() + "/p.gif\"></body></html>");
+    ASSERT_TRUE(WaitUntil([&] { return !pictures.Requests().empty(); }));
+    complete.wait(300);
+    EXPECT_EQ(complete.count(), 0) << "complete while its picture was held back";
+    pictures.Release();
+    ASSERT_TRUE(WaitUntil([&] { return complete.count() > 0; }));
+    EXPECT_TRUE(RunJs(view.get(), "document.getElementById('marker').complete").toBool());
+    EXPECT_EQ(complete.count(), 1);
 }
 
 TEST_F(InPlaceFixture, ANavigationEndsWritingInPlace) {
