@@ -42,8 +42,10 @@ namespace {
 constexpr int kClientWidth = 944;
 constexpr int kClientHeight = 673;
 constexpr int kCaptionHeight = 30;
-// Result pages kept alive out of sight besides the one shown.
-constexpr int kResultPagesKept = 4;
+// Result pages kept alive out of sight besides the one shown. Each has its own
+// renderer (tens of megabytes): one is enough to go back and forth between two
+// tabs or two display modes at once.
+constexpr int kResultPagesKept = 1;
 
 template <class W> W* Named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -348,8 +350,8 @@ void TForm1::BuildWorkArea() {
     bsSkinTabControl1Page =
         Panel(Panel1, "bsSkinTabControl1Page", QRect(0, tabsTop + strip, w, tabsHeight - strip));
     ViewWithBar(bsSkinTabControl1Page, web, "web", ScrollBar, "ScrollBar");
-    // Switching between result tabs and display modes shows the same few
-    // pages again and again: they stay alive, as a browser keeps its tabs.
+    // Going back to the result page shown before shows it again at once: it
+    // stays alive, as a browser keeps its tabs.
     web->KeepDocuments(kResultPagesKept);
 
     Panel8 = Panel(Panel1, "Panel8", QRect(0, h - footer - gap, w, gap));

@@ -123,10 +123,11 @@ const char* const kWriteInPlace = R"JS(
 
 bool g_inPlaceWrites = true;
 
-// The engine keeps some tens of kilobytes per write into one document, which
-// only a new document gives back: after this many writes into the same
-// document, the next write loads a fresh one instead.
-constexpr int kWritesPerDocument = 100;
+// The engine keeps what each write into one document needs (some tens of
+// kilobytes, more with pictures), which only a new document gives back: after
+// this many writes into the same document, the next write loads a fresh one.
+// Every page a view keeps has its own renderer holding this, so it stays low.
+constexpr int kWritesPerDocument = 25;
 
 const QString& WrittenToken() {
     static const QString token = QStringLiteral("velmora-written-%1:")

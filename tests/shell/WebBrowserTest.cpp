@@ -388,18 +388,18 @@ TEST_F(BrowserFixture, ReleasedAfterItsLoadKeepsItsLocation) {
 
 // Writes go into the document shown, but only so many: then a fresh document
 // is loaded, which gives back what the engine keeps per write.
-TEST_F(InPlaceFixture, AFreshDocumentAfterAHundredWrites) {
+TEST_F(InPlaceFixture, AFreshDocumentAfterTwentyFiveWrites) {
     Hold();
     QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
     int writes = 0;
-    while (started.count() == 0 && writes < 150) {
+    while (started.count() == 0 && writes < 60) {
         Write(kHead + "<body scroll=\"no\"><p id=marker>" + std::to_string(++writes) + "</p></body></html>");
         ASSERT_TRUE(view->WritesInPlace() || started.count() > 0) << writes;
     }
-    EXPECT_EQ(writes, 101);
+    EXPECT_EQ(writes, 26);
     ASSERT_TRUE(WaitUntil([&] { return view->WritesInPlace(); }));
     EXPECT_EQ(RunJs(view.get(), "document.getElementById('marker').textContent").toString(),
-              QStringLiteral("101"));
+              QStringLiteral("26"));
 }
 
 // A view that keeps documents shows a kept one again as it was left (its
