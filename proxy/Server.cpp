@@ -718,8 +718,9 @@ void ProxyServer::HandleControl(const httplib::Request& req, httplib::Response& 
         if (req.has_param("fail")) SetPaths(f.fail_paths, Param(req, "fail"));
         if (req.has_param("close")) SetPaths(f.close_paths, Param(req, "close"));
         SetFaults(f);
-        out = "delay_ms=" + std::to_string(f.delay_ms) + "\ndelay=" + JoinPaths(f.delay_paths) + "\nstall=" + JoinPaths(f.stall_paths) +
-              "\nfail=" + JoinPaths(f.fail_paths) + "\nclose=" + JoinPaths(f.close_paths) + "\n";
+        out = "delay_ms=" + std::to_string(f.delay_ms) + "\ndelay=" + JoinPaths(f.delay_paths) +
+              "\nstall=" + JoinPaths(f.stall_paths) + "\nfail=" + JoinPaths(f.fail_paths) +
+              "\nclose=" + JoinPaths(f.close_paths) + "\n";
     } else if (what == "stats") {
         out = "count_visits=" + std::to_string(m_countVisits.load()) + "\n";
         out += "requests=" + std::to_string(m_requests.load()) + "\n";
