@@ -2,8 +2,8 @@
 
 #include <QRandomGenerator>
 #include <QShowEvent>
+#include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariant>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -178,13 +178,14 @@ class TWebPage : public QWebEnginePage {
 public:
     TWebPage(TWebBrowser* owner) : QWebEnginePage(owner), m_owner(owner) {}
 
-    int m_pendingWrites = 0;        // written documents not yet seen by the navigation hook
-    bool m_writeSinceStart = false; // a write loads a document that has not started yet
-    bool m_inPlace = false;         // a finished generated document: write into it
-    int m_writesInDocument = 0;     // in-place writes since the document was loaded
-    QByteArray m_bytes;             // the generated document it holds or is getting
-    bool m_ready = false;           // m_bytes are parsed and may be shown
-    quint64 m_used = 0;             // when it was last shown
+    int m_pendingWrites = 0;          // written documents not yet seen by the navigation hook
+    bool m_writeSinceStart = false;   // a write loads a document that has not started yet
+    bool m_inPlace = false;           // a finished generated document: write into it
+    int m_writesInDocument = 0;       // in-place writes since the document was loaded
+    QWebEngineView* m_view = nullptr; // the view that shows it, on top or covered
+    QByteArray m_bytes;               // the generated document it holds or is getting
+    bool m_ready = false;             // m_bytes are parsed and may be shown
+    quint64 m_used = 0;               // when it was last shown
 
     // Forgets the generated document: the page is leaving it.
     void Forget() {
@@ -239,12 +240,21 @@ private:
 };
 
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
-    m_view->setAcceptDrops(false); // a dropped file would open it in the view
-    layout->addWidget(m_view);
+    // Every page has a view of its own; they lie on one another, and the page
+    // shown is the one on top. The others stay visible to the engine, so the
+    // page raised shows the frame it already has.
+    m_stack = new QStackedLayout(this);
+    m_stack->setStackingMode(QStackedLayout::StackAll);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_view = NewView();
     AttachPage();
+}
+
+QWebEngineView* TWebBrowser::NewView() {
+    auto* view = new QWebEngineView(this);
+    view->setAcceptDrops(false); // a dropped file would open it in the view
+    m_stack->addWidget(view);
+    return view;
 }
 
 TWebPage* TWebBrowser::NewPage() {
@@ -297,6 +307,7 @@ TWebPage* TWebBrowser::NewPage() {
 
 void TWebBrowser::AttachPage() {
     m_page = NewPage();
+    m_page->m_view = m_view;
     m_view->setPage(m_page);
 }
 
@@ -314,12 +325,19 @@ void TWebBrowser::ReleasePage() {
 }
 
 TWebBrowser::~TWebBrowser() {
-    // The pages must go before the view that shows them.
-    m_view->setPage(nullptr);
-    delete m_page;
+    // The pages must go before the views that show them.
+    m_kept.push_back(m_page);
     m_page = nullptr;
-    qDeleteAll(m_kept);
+    for (TWebPage* page : m_kept)
+        DeletePage(page);
     m_kept.clear();
+}
+
+void TWebBrowser::DeletePage(TWebPage* page) {
+    QWebEngineView* view = page->m_view;
+    view->setPage(nullptr);
+    delete page;
+    if (view != m_view) delete view;
 }
 
 void TWebBrowser::RegisterSchemes() {
@@ -429,7 +447,7 @@ void TWebBrowser::KeepDocuments(int count) {
         TWebPage* page = m_kept.front();
         m_kept.erase(m_kept.begin());
         if (page == m_target) m_target = nullptr;
-        delete page;
+        DeletePage(page);
     }
 }
 
@@ -473,6 +491,9 @@ TWebPage* TWebBrowser::SparePage() {
         if (!page->m_ready) spare = page; // holds nothing worth keeping
     if (!spare && static_cast<int>(m_kept.size()) < m_keep) {
         spare = NewPage();
+        spare->m_view = NewView();
+        spare->m_view->setPage(spare);
+        m_view->raise(); // the new view stays under the one shown
         m_kept.push_back(spare);
     }
     if (!spare) // the document shown longest ago makes room
@@ -490,7 +511,8 @@ void TWebBrowser::Show(TWebPage* page) {
     m_kept.push_back(m_page);
     m_page = page;
     page->m_used = ++m_shows;
-    m_view->setPage(page);
+    m_view = page->m_view;
+    m_stack->setCurrentWidget(m_view);
     if (!page->url().isEmpty()) m_location = page->url().toString();
     if (focused) m_view->setFocus(Qt::OtherFocusReason);
 }

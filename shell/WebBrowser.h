@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QStackedLayout;
 class QWebEngineView;
 class TWebPage;
 
@@ -76,10 +77,12 @@ private:
     bool BeforeNavigate(const QUrl& url); // true: go on
     void Follow(const QUrl& target);      // a routed link the hook allowed
     void FollowFragment(const QUrl& target);
-    TWebPage* NewPage(); // a page set up for this view, not shown
-    void AttachPage();   // a new page, set up and shown by the view
-    void ReleasePage();  // replaces the page by one that has loaded nothing
-    void Leave();        // a new document is on its way into the page shown
+    QWebEngineView* NewView();       // one more view in the stack, under the others
+    TWebPage* NewPage();             // a page set up for this view, not shown
+    void DeletePage(TWebPage* page); // with its view, unless that is the one shown
+    void AttachPage();               // a new page, set up and shown by the view
+    void ReleasePage();              // replaces the page by one that has loaded nothing
+    void Leave();                    // a new document is on its way into the page shown
     bool Shows(const TWebPage* page) const;
     TWebPage* SparePage(); // a page out of sight to write a new document into
     void Show(TWebPage* page);
@@ -90,10 +93,11 @@ private:
     void WrittenInPlace(TWebPage* page, quint64 serial); // the page reported its load event
     void FinishInPlace();                                // the pending in-place write is over
 
-    QWebEngineView* m_view = nullptr;
-    TWebPage* m_page = nullptr;    // the page shown
-    TWebPage* m_target = nullptr;  // the page the latest write goes into, until it is shown
-    std::vector<TWebPage*> m_kept; // pages out of sight, each with its document
+    QStackedLayout* m_stack = nullptr;
+    QWebEngineView* m_view = nullptr; // the view on top, showing m_page
+    TWebPage* m_page = nullptr;       // the page shown
+    TWebPage* m_target = nullptr;     // the page the latest write goes into, until it is shown
+    std::vector<TWebPage*> m_kept;    // pages out of sight, each with its document
     int m_keep = 0;
     quint64 m_shows = 0; // pages shown so far (the order of their last showing)
     bool m_hasDocument = false;

@@ -119,7 +119,9 @@ int main(int argc, char** argv) {
     // Words every sample catalogue has many titles with: a word that finds
     // nothing would open the not-found box and hold the benchmark.
     const char* words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
-    for (int r = 0; r < rounds; ++r) {
+    // One round more than asked, the first not counted: it pays for what the
+    // window does once only (first switches between its views and pages).
+    for (int r = -1; r < rounds; ++r) {
         // A new search; the loop's longest gap is measured by a 1 ms timer.
         qint64 lastTick = clock.nsecsElapsed(), longest = 0;
         QTimer ticker;
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
         ticker.start(1);
         watch.at = -1;
         loadedAt = -1;
-        form.bsSkinComboBox1->setEditText(QString::fromUtf8(words[r % 6]));
+        form.bsSkinComboBox1->setEditText(QString::fromUtf8(words[(r + 6) % 6]));
         form.bsSkinSpinEdit2->setValue(999999999 - r); // every round a new search, not a known tab
         form.bsSkinComboBox3->setCurrentIndex(0);
         setDelay(150); // the search answer takes a while; the loop must keep turning
@@ -167,9 +169,14 @@ int main(int argc, char** argv) {
         WaitUntil([&] { return loadedAt > t0; });
         modeSwitch.Add((loadedAt - t0) / 1e6);
         modePaint.Add(painted() - w0);
+        if (r < 0)
+            for (Figures* f :
+                 {&answered, &done, &tabSwitch, &modeSwitch, &stall, &searchPaint, &tabPaint, &modePaint})
+                f->ms.clear();
     }
-    std::printf("bench_search: %d rounds, search answers delayed 150 ms, offscreen, %s\n", rounds,
-                form.web->WritesInPlace() ? "writes in place" : "a new document per write");
+    std::printf(
+        "bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, offscreen, %s\n",
+        rounds, form.web->WritesInPlace() ? "writes in place" : "a new document per write");
     answered.Print("search click -> answer, minus delay");
     done.Print("completion message -> page loaded");
     searchPaint.Print("search click -> painted, minus delay");
