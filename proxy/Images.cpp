@@ -100,10 +100,13 @@ std::string EncodePng(int w, int h, const std::vector<std::uint8_t>& rgb) {
         raw.append(reinterpret_cast<const char*>(rgb.data()) + static_cast<std::size_t>(y) * w * 3,
                    static_cast<std::size_t>(w) * 3);
     }
+    // The fastest level: pictures are made on request, and flat colours pack
+    // well enough without a long search.
     uLongf packed_len = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packed_len, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_len,
-                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 6) != Z_OK)
+                  reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                  Z_BEST_SPEED) != Z_OK)
         throw std::runtime_error("EncodePng: deflate failed");
     packed.resize(packed_len);
 

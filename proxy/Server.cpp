@@ -508,7 +508,7 @@ void ProxyServer::Routes() {
               const std::string suffix = req.matches[2].str();
               const int size = suffix == "_sum.jpg" ? 80 : suffix == "_160x160.jpg" ? 160 : 310;
               res.set_header("Cache-Control", "max-age=86400");
-              res.set_content(ItemPicturePng(static_cast<std::uint64_t>(*id), size), "image/png");
+              res.set_content(Picture(static_cast<std::uint64_t>(*id), size), "image/png");
           });
     s.Get(R"(/newrank/([A-Za-z0-9_]{1,40}\.gif))",
           [this](const httplib::Request& req, httplib::Response& res) {
@@ -671,6 +671,28 @@ void ProxyServer::HandleConvert(const httplib::Request& req, httplib::Response& 
     // clients must pair the rows by num_iid.
     std::reverse(items.begin(), items.end());
     SendXml(res, ConvertAnswer(*m_catalogue, items, {RequestBase(req), cond.pid, FieldsParam(req)}));
+}
+
+std::string ProxyServer::Picture(std::uint64_t num_iid, int size) {
+    constexpr std::size_t kPicturesKept = 4096; // a few pages of every size, some MB
+    const std::pair<std::uint64_t, int> key{num_iid, size};
+    {
+        std::lock_guard<std::mutex> lock(m_picturesMutex);
+        const auto it = m_pictures.find(key);
+        if (it != m_pictures.end()) return it->second;
+    }
+    std::string png = ItemPicturePng(num_iid, size); // made outside the lock
+    std::lock_guard<std::mutex> lock(m_picturesMutex);
+    if (m_pictures.emplace(key, png).second) {
+        if (m_pictureOrder.size() < kPicturesKept) {
+            m_pictureOrder.push_back(key);
+        } else {
+            m_pictures.erase(m_pictureOrder[m_pictureNext]);
+            m_pictureOrder[m_pictureNext] = key;
+            m_pictureNext = (m_pictureNext + 1) % kPicturesKept;
+        }
+    }
+    return png;
 }
 
 void ProxyServer::HandleOk(const httplib::Request& req, httplib::Response& res) {

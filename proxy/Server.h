@@ -105,6 +105,13 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::string m_pindaoHtml, m_huodongHtml;
     std::vector<std::string> m_creditIcons;
+    // Item pictures made so far, as a picture server serves files it has:
+    // (item, size) -> PNG; bounded, the oldest made goes first.
+    std::map<std::pair<std::uint64_t, int>, std::string> m_pictures;
+    std::vector<std::pair<std::uint64_t, int>> m_pictureOrder; // ring of m_pictures' keys
+    std::size_t m_pictureNext = 0;
+    std::mutex m_picturesMutex;
+    std::string Picture(std::uint64_t num_iid, int size);
     int m_port = -1;
     std::thread m_thread;
 

@@ -317,11 +317,18 @@ void TWebBrowser::ReleaseWhenLoaded() {
 
 void TWebBrowser::ReleasePage() {
     // A fresh page that has loaded nothing needs no renderer; the address the
-    // view went to stays its location.
+    // view went to stays its location. A page set into a view on screen
+    // starts a renderer all the same, for its empty document, so the view
+    // stays hidden until it is given something to load.
     TWebPage* old = m_page;
     if (m_target == old) m_target = nullptr;
+    m_view->hide();
     AttachPage();
     delete old;
+}
+
+void TWebBrowser::Reveal() {
+    if (m_view->isHidden()) m_view->show();
 }
 
 TWebBrowser::~TWebBrowser() {
@@ -363,6 +370,7 @@ void TWebBrowser::Navigate(const QString& url) {
         m_deferredBytes.reset();
         return;
     }
+    Reveal();
     m_view->load(QUrl(url));
 }
 
@@ -384,7 +392,7 @@ void TWebBrowser::showEvent(QShowEvent* event) {
     if (bytes)
         LoadDocumentBytes(*bytes);
     else if (!url.isEmpty())
-        m_view->load(QUrl(url));
+        Navigate(url);
 }
 
 bool TWebBrowser::HasDocument() const {
@@ -460,6 +468,7 @@ void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
         m_deferredBytes = bytes;
         return;
     }
+    Reveal();
     if (m_keep == 0 || !g_inPlaceWrites) {
         Write(m_page, bytes);
         return;

@@ -82,6 +82,7 @@ private:
     void DeletePage(TWebPage* page); // with its view, unless that is the one shown
     void AttachPage();               // a new page, set up and shown by the view
     void ReleasePage();              // replaces the page by one that has loaded nothing
+    void Reveal();                   // shows the view a released page hid
     void Leave();                    // a new document is on its way into the page shown
     bool Shows(const TWebPage* page) const;
     TWebPage* SparePage(); // a page out of sight to write a new document into

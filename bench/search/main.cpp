@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/CreditIconPort.h"
 #include "bench/support/PaintStamp.h"
 #include "service/Http.h"
 #include "service/Request.h"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[++i]));
     }
 
-    ProxyProcess proxy;
+    const int iconPort = bench::CreditIconPort();
+    ProxyProcess proxy({}, iconPort);
     HttpClient control;
     auto setDelay = [&](int ms) {
         // The search answer only: pictures come at once, as from a nearby cache.
@@ -175,8 +177,9 @@ int main(int argc, char** argv) {
                 f->ms.clear();
     }
     std::printf(
-        "bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, offscreen, %s\n",
-        rounds, form.web->WritesInPlace() ? "writes in place" : "a new document per write");
+        "bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, offscreen, %s, %s\n",
+        rounds, form.web->WritesInPlace() ? "writes in place" : "a new document per write",
+        iconPort ? "credit icons served" : "credit icons NOT served (their address is taken or elsewhere)");
     answered.Print("search click -> answer, minus delay");
     done.Print("completion message -> page loaded");
     searchPaint.Print("search click -> painted, minus delay");

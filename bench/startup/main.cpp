@@ -2,9 +2,13 @@
 // window with its six views, a bare program with six views) against a
 // reference proxy on loopback and prints the ratios.
 //   bench_startup                     the whole comparison
+//   bench_startup --rounds N          runs every child N times (default 15)
 //   bench_startup --shot FILE         also saves a grab of the window
-//   bench_startup --port N            the proxy's port (18080 gives the compiled-in
-//                                     credit-icon address)
+//   bench_startup --port N            the proxy's port (by default the port of the
+//                                     compiled-in credit-icon address when it is free)
+// With VELMORA_BENCH_DETAIL=1 in the environment, each child also lists its
+// processes on stderr (kind, PSS, own pages), and the window which renderer
+// each of its views has.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,8 +18,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/CreditIconPort.h"
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
 #include "service/Http.h"
@@ -35,6 +42,21 @@ namespace {
 // Proportional set size of a process and all its descendants, in kB.
 long PssTree(pid_t root) {
     return bench::TreeMemory(root).pss;
+}
+
+std::function<void()> g_detail; // the window's views and their renderers
+
+// On stderr: every process of the tree, its kind, PSS and own pages.
+void PrintTree(pid_t root) {
+    const bench::Memory m = bench::TreeMemory(root);
+    for (const auto& [pid, pss] : m.pssOf) {
+        QFile cmd(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QByteArray line = cmd.open(QIODevice::ReadOnly) ? cmd.readAll() : QByteArray();
+        const int type = line.indexOf("--type=");
+        const QByteArray kind = type >= 0 ? line.mid(type + 7).split('\0').value(0) : QByteArray("main");
+        std::fprintf(stderr, "  pid %d %-10s pss %6ld kB own %6ld kB\n", pid, kind.constData(), pss,
+                     m.ownOf.count(pid) ? m.ownOf.at(pid) : 0L);
+    }
 }
 
 // Child: prints "<ms from exec to painted> <pss kB>" once its page is painted
@@ -57,6 +79,10 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
         const double ms = painted > 0 ? painted - started : 0;
         // Let the renderers settle before the memory is read.
         QTimer::singleShot(1500, [ms] {
+            if (std::getenv("VELMORA_BENCH_DETAIL")) {
+                if (g_detail) g_detail();
+                PrintTree(getpid());
+            }
             std::printf("%.1f %ld\n", ms, PssTree(getpid()));
             std::fflush(stdout);
             QCoreApplication::quit();
@@ -70,6 +96,12 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
         // The first result page is in `web` once the first search is handled.
         QObject::connect(form.web, &TWebBrowser::DocumentComplete, &form, [&] {
             if (!g_searchIdle.load() || form.bsSkinTabControl1->count() == 0) return;
+            g_detail = [&form] {
+                for (auto* v : form.findChildren<QWebEngineView*>())
+                    std::fprintf(stderr, "  view of %s: renderer %lld\n",
+                                 qPrintable(v->parentWidget()->objectName()),
+                                 v->page() ? qint64(v->page()->renderProcessPid()) : -1LL);
+            };
             report(form.web->View()->page());
             if (!shot.empty())
                 QTimer::singleShot(1200, [&] { form.grab().save(QString::fromStdString(shot)); });
@@ -91,6 +123,12 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
     }
     window.show();
     return app.exec();
+}
+
+template <typename T> double Median(std::vector<T> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return static_cast<double>(v[v.size() / 2]);
 }
 
 struct Figures {
@@ -116,10 +154,14 @@ int main(int argc, char** argv) {
     if (argc >= 6 && std::string(argv[1]) == "--child")
         return RunChild(argv[2], argv[3], argv[4], std::atof(argv[5]));
     std::string shot;
-    int port = 20000 + static_cast<int>(getpid() % 20000); // a reference proxy of our own
+    int rounds = 15;
+    // A reference proxy of our own, where the icon address points when it can.
+    const int iconPort = bench::CreditIconPort();
+    int port = iconPort ? iconPort : 20000 + static_cast<int>(getpid() % 20000);
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--shot") shot = argv[i + 1];
         if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
+        if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     }
 
     const pid_t proxy = fork();
@@ -143,17 +185,33 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const Figures window = Spawn(argv[0], "window", server, shot);
-    const Figures bare = Spawn(argv[0], "bare", server, "");
-    const Figures bare6 = Spawn(argv[0], "bare6", server, "");
+    // Start-up times move a lot from one run to the next: each child runs
+    // `rounds` times, in turn, and the medians are reported.
+    std::vector<double> windowMs, bareMs, ratios;
+    std::vector<long> windowPss, bare6Pss;
+    for (int r = 0; r < rounds; ++r) {
+        const Figures window = Spawn(argv[0], "window", server, r == 0 ? shot : "");
+        const Figures bare = Spawn(argv[0], "bare", server, "");
+        const Figures bare6 = Spawn(argv[0], "bare6", server, "");
+        windowMs.push_back(window.ms);
+        bareMs.push_back(bare.ms);
+        if (bare.ms > 0) ratios.push_back(window.ms / bare.ms);
+        windowPss.push_back(window.pss);
+        bare6Pss.push_back(bare6.pss);
+    }
     kill(proxy, SIGTERM);
     waitpid(proxy, nullptr, 0);
 
-    std::printf("start to first result page painted: %.0f ms\n", window.ms);
-    std::printf("bare QWebEngineView start to its page painted: %.0f ms\n", bare.ms);
-    std::printf("ratio: %.2f (goal <= 1.25)\n", bare.ms > 0 ? window.ms / bare.ms : 0.0);
-    std::printf("PSS, window with six views: %ld kB\n", window.pss);
-    std::printf("PSS, bare program with six views: %ld kB\n", bare6.pss);
-    std::printf("ratio: %.2f (goal <= 1.0)\n", bare6.pss > 0 ? double(window.pss) / bare6.pss : 0.0);
+    const double win = Median(windowMs), bare = Median(bareMs);
+    const double pssWin = Median(windowPss), pssBare = Median(bare6Pss);
+    std::printf("bench_startup: %d rounds, medians; credit icons %s\n", rounds,
+                iconPort && port == iconPort ? "served" : "NOT served (their address is taken or elsewhere)");
+    std::printf("start to first result page painted: %.0f ms\n", win);
+    std::printf("bare QWebEngineView start to its page painted: %.0f ms\n", bare);
+    std::printf("ratio: %.2f (goal <= 1.25); median of the rounds' own ratios %.2f\n",
+                bare > 0 ? win / bare : 0.0, Median(ratios));
+    std::printf("PSS, window with six views: %.0f kB\n", pssWin);
+    std::printf("PSS, bare program with six views: %.0f kB\n", pssBare);
+    std::printf("ratio: %.2f (goal <= 1.0)\n", pssBare > 0 ? pssWin / pssBare : 0.0);
     return 0;
 }

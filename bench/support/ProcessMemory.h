@@ -19,6 +19,7 @@ struct Memory {
     long own = 0; // kB, pages no other process maps (clean and dirty)
     int processes = 0;
     std::map<pid_t, long> ownOf; // own pages of each process
+    std::map<pid_t, long> pssOf; // PSS of each process
 };
 
 // PSS, RSS and own pages of a process and all its descendants, leaving out
@@ -37,7 +38,10 @@ inline Memory TreeMemory(pid_t root, pid_t skip = 0) {
             const int colon = line.indexOf(':');
             const long kb = line.mid(colon + 1).trimmed().split(' ').value(0).toLong();
             const QByteArray field = line.left(colon);
-            if (field == "Pss") total.pss += kb;
+            if (field == "Pss") {
+                total.pss += kb;
+                total.pssOf[pid] += kb;
+            }
             if (field == "Rss") total.rss += kb;
             if (field == "Private_Clean" || field == "Private_Dirty") {
                 total.own += kb;

@@ -313,7 +313,9 @@ TEST_F(ProxyTest, PicturesAndLinksFollowTheHostTheRequestCameIn) {
     ASSERT_EQ(row.pic_url.rfind("http://" + host + "/pic/", 0), 0u) << row.pic_url;
 
     const std::string pic_path = row.pic_url.substr(7 + host.size());
-    for (auto [suffix, size] : {std::pair{"_sum.jpg", 80u}, {"_160x160.jpg", 160u}}) {
+    // Each size twice: the second comes from the pictures the server keeps.
+    for (auto [suffix, size] :
+         {std::pair{"_sum.jpg", 80u}, {"_160x160.jpg", 160u}, {"_sum.jpg", 80u}, {"_160x160.jpg", 160u}}) {
         auto pic = Get(*m_server, pic_path + suffix);
         ASSERT_TRUE(pic);
         EXPECT_EQ(pic->status, 200);

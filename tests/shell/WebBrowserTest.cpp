@@ -372,8 +372,9 @@ TEST(DeferredView, LoadsItsLastDocumentWhenFirstShown) {
     EXPECT_EQ(started.count(), 1) << "one load for the last document only";
 }
 
-// A view nothing shows lets its page go once the load finished: its location
-// stays, and it can still be given a document later.
+// A view nothing shows lets its page go once the load finished: no renderer
+// is left for it, its location stays, and it can still be given a document
+// later.
 TEST_F(BrowserFixture, ReleasedAfterItsLoadKeepsItsLocation) {
     const QWebEnginePage* loaded = view->View()->page();
     QSignalSpy done(view.get(), &TWebBrowser::DocumentComplete);
@@ -381,6 +382,9 @@ TEST_F(BrowserFixture, ReleasedAfterItsLoadKeepsItsLocation) {
     view->Navigate(QStringLiteral("about:blank"));
     ASSERT_TRUE(WaitUntil([&] { return done.count() > 0 && view->View()->page() != loaded; }));
     EXPECT_TRUE(view->View()->page()->url().isEmpty()) << "the new page has loaded nothing";
+    QSignalSpy started(view->View()->page(), &QWebEnginePage::renderProcessPidChanged);
+    EXPECT_FALSE(started.wait(1500)) << "the page let go started a renderer of its own";
+    EXPECT_EQ(view->View()->page()->renderProcessPid(), 0);
     EXPECT_EQ(view->LocationURL(), QStringLiteral("about:blank"));
     EXPECT_TRUE(view->HasDocument());
     Write(kHead + "<body><p id=marker>again</p></body></html>");
