@@ -43,9 +43,10 @@ constexpr int kClientWidth = 944;
 constexpr int kClientHeight = 673;
 constexpr int kCaptionHeight = 30;
 // Result pages kept alive out of sight besides the one shown. Each has its own
-// renderer (tens of megabytes): one is enough to go back and forth between two
-// tabs or two display modes at once.
-constexpr int kResultPagesKept = 1;
+// renderer (tens of megabytes): two let the user go back and forth between two
+// tabs, or between the two display modes of the tab shown, and still find the
+// other tab's page kept.
+constexpr int kResultPagesKept = 2;
 
 template <class W> W* Named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
