@@ -98,6 +98,7 @@ private:
     void HandleConvert(const httplib::Request& req, httplib::Response& res);
     void HandleOk(const httplib::Request& req, httplib::Response& res);
     void HandleControl(const httplib::Request& req, httplib::Response& res);
+    std::string Picture(std::uint64_t num_iid, int size); // made once, then kept
 
     ProxyOptions m_options;
     std::unique_ptr<Catalogue> m_catalogue;
@@ -111,7 +112,6 @@ private:
     std::vector<std::pair<std::uint64_t, int>> m_pictureOrder; // ring of m_pictures' keys
     std::size_t m_pictureNext = 0;
     std::mutex m_picturesMutex;
-    std::string Picture(std::uint64_t num_iid, int size);
     int m_port = -1;
     std::thread m_thread;
 
