@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
     }
 
     Figures answered, done, tabSwitch, modeSwitch, stall, searchPaint, tabPaint, modePaint;
+    // The words come round again every six rounds, with the same items and
+    // the same display mode: from then on the engine has their pictures.
+    Figures searchPaintNew, searchPaintSeen;
     // Words every sample catalogue has many titles with: a word that finds
     // nothing would open the not-found box and hold the benchmark.
     const char* words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
         done.Add((loadedAt - watch.at) / 1e6);
         stall.Add(longest / 1e6);
         searchPaint.Add(painted() - wall0 - 150);
+        (r + 1 < 6 ? searchPaintNew : searchPaintSeen).Add(searchPaint.ms.back());
 
         // Tab switch and display-mode switch.
         const int other = (form.bsSkinTabControl1->currentIndex() + 1) % form.bsSkinTabControl1->count();
@@ -172,8 +176,8 @@ int main(int argc, char** argv) {
         modeSwitch.Add((loadedAt - t0) / 1e6);
         modePaint.Add(painted() - w0);
         if (r < 0)
-            for (Figures* f :
-                 {&answered, &done, &tabSwitch, &modeSwitch, &stall, &searchPaint, &tabPaint, &modePaint})
+            for (Figures* f : {&answered, &done, &tabSwitch, &modeSwitch, &stall, &searchPaint, &tabPaint,
+                               &modePaint, &searchPaintNew, &searchPaintSeen})
                 f->ms.clear();
     }
     std::printf(
@@ -183,6 +187,8 @@ int main(int argc, char** argv) {
     answered.Print("search click -> answer, minus delay");
     done.Print("completion message -> page loaded");
     searchPaint.Print("search click -> painted, minus delay");
+    searchPaintNew.Print("  of which pictures new to the engine");
+    searchPaintSeen.Print("  of which pictures it has seen");
     tabSwitch.Print("tab switch -> page loaded");
     tabPaint.Print("tab switch -> page painted");
     modeSwitch.Print("display-mode switch -> page loaded");
