@@ -218,16 +218,17 @@ void TForm1::CreateSearchWorker() {
     // request and its result keep the page asked for here.
     m_requestRunning = true;
     m_requestPage = m_page;
-    // The conditions are read once the event loop runs again: the first search
+    // The conditions are read once the event loop runs again. The first search
     // is asked for while the window is still being created, before the
-    // start-up defaults of the filter bar are set.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_workerQueued = false;
-            m_worker = new TMyThread(this, SearchConditions());
-        },
-        Qt::QueuedConnection);
+    // start-up defaults of the filter bar are set: the end of start-up starts
+    // it as soon as they are.
+    QMetaObject::invokeMethod(this, &TForm1::StartQueuedSearch, Qt::QueuedConnection);
+}
+
+void TForm1::StartQueuedSearch() {
+    if (!m_workerQueued) return; // started already
+    m_workerQueued = false;
+    m_worker = new TMyThread(this, SearchConditions());
 }
 
 void TForm1::RunSearch(Tbk_Items_Cond cond) {
@@ -252,6 +253,7 @@ void TForm1::WMSearchDone() {
 
 void TForm1::WMSearchFailed() {
     m_requestRunning = false;
+    ResumeCounter(); // no result page to wait for
     setWindowTitle(QString::fromUtf8(NotFoundCaption));
     QMessageBox box(QMessageBox::Question, QString::fromUtf8("惜哉..."),
                     QString::fromUtf8("很抱歉，没有搜索到相关数据  ╮(╯▽╰)╭"), QMessageBox::Ok, this);

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -426,6 +427,9 @@ void TForm1::FormCreate() {
     SetDefaultFilters(); // 7
     CenterWindow();      // 8
     PrepareViews();      // 9
+    // The first search, asked for by the category root, takes its snapshot
+    // now that the defaults are set, rather than once the window is shown.
+    StartQueuedSearch();
 }
 
 void TForm1::HookScrollBars() {
@@ -464,7 +468,26 @@ void TForm1::PrepareViews() {
     // The counter page counts the visit by loading; nothing shows it, so its
     // renderer is let go once it has.
     webCount->ReleaseWhenLoaded();
+    if (m_requestRunning) HoldCounterForFirstPage();
     webCount->Navigate(QString::fromStdString(ServerUrl + CountPath));
+}
+
+void TForm1::HoldCounterForFirstPage() {
+    // Loading the counter starts one more renderer and one more request; at
+    // start-up they would compete with the first result page, which the user
+    // waits for. It loads once that page is complete, when the search fails,
+    // or after a few seconds at the latest.
+    constexpr int kLatestMs = 3000;
+    webCount->Hold();
+    m_counterWait = connect(web, &TWebBrowser::DocumentComplete, this, [this] {
+        if (!m_requestRunning) ResumeCounter();
+    });
+    QTimer::singleShot(kLatestMs, this, &TForm1::ResumeCounter);
+}
+
+void TForm1::ResumeCounter() {
+    disconnect(m_counterWait);
+    webCount->Resume();
 }
 
 // ---- picture buttons and the footer link ----

@@ -125,6 +125,9 @@ public:
     void SetDefaultFilters();
     void CenterWindow();
     void PrepareViews();
+    void HoldCounterForFirstPage(); // the visit waits for the first result page
+    void ResumeCounter();
+    QMetaObject::Connection m_counterWait;
     void Image1Click();
     void Image2Click();
     void WMUpdateDone();
@@ -177,11 +180,12 @@ public:
     std::string FilterTabKey() const;        // tab key of the filter bar as it stands
     Tbk_Items_Cond SearchConditions() const; // request of the filter bar and selected node
     void CreateSearchWorker();
+    void StartQueuedSearch(); // the worker created last takes its snapshot and runs
     void RunSearch(Tbk_Items_Cond cond); // on the search worker
     void bsSkinLinkImage1Click();
     void bsSkinComboBoxEx3Change();
     QPointer<TMyThread> m_worker;  // the last worker, until it is released
-    bool m_workerQueued = false;   // created, waits for the event loop to take its snapshot
+    bool m_workerQueued = false;   // created, waits to take its snapshot
     bool m_requestRunning = false; // from the start of a request to the handling of its end
     int32_t m_requestPage = 1;     // page the running request asks for; tabs may change m_page meanwhile
     // Result tabs

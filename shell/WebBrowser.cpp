@@ -365,7 +365,7 @@ void TWebBrowser::Navigate(const QString& url) {
     Leave();
     m_hasDocument = true;
     m_location = url;
-    if (m_deferred) {
+    if (Waits()) {
         m_deferredUrl = url;
         m_deferredBytes.reset();
         return;
@@ -378,14 +378,32 @@ void TWebBrowser::DeferUntilShown() {
     if (!isVisible()) m_deferred = true;
 }
 
+void TWebBrowser::Hold() {
+    m_held = true;
+}
+
+void TWebBrowser::Resume() {
+    if (!m_held) return;
+    m_held = false;
+    if (!m_deferred) LoadWaiting();
+}
+
+bool TWebBrowser::Waits() const {
+    return m_deferred || m_held;
+}
+
 bool TWebBrowser::Deferred() const {
-    return m_deferred && m_hasDocument;
+    return Waits() && m_hasDocument;
 }
 
 void TWebBrowser::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_deferred) return;
     m_deferred = false;
+    if (!m_held) LoadWaiting();
+}
+
+void TWebBrowser::LoadWaiting() {
     // A written document replaces whatever navigation came before it.
     const std::optional<QByteArray> bytes = std::exchange(m_deferredBytes, std::nullopt);
     const QString url = std::exchange(m_deferredUrl, QString());
@@ -404,7 +422,7 @@ QString TWebBrowser::LocationURL() const {
 }
 
 void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done) {
-    if (!m_hasDocument || m_deferred) {
+    if (!m_hasDocument || Waits()) {
         done(std::nullopt);
         return;
     }
@@ -420,7 +438,7 @@ void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done)
 }
 
 void TWebBrowser::ScrollBy(int dx, int dy) {
-    if (!m_hasDocument || m_deferred) return;
+    if (!m_hasDocument || Waits()) return;
     m_page->runJavaScript(QStringLiteral("window.scrollBy(%1,%2)").arg(dx).arg(dy),
                           QWebEngineScript::ApplicationWorld);
 }
@@ -464,7 +482,7 @@ bool TWebBrowser::Shows(const TWebPage* page) const {
 }
 
 void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
-    if (m_deferred) {
+    if (Waits()) {
         m_deferredBytes = bytes;
         return;
     }

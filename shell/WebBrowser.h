@@ -59,6 +59,10 @@ public:
     // last of them is loaded when it appears. A view nobody opens costs no
     // renderer.
     void DeferUntilShown();
+    // For a view whose load must not compete with the ones on screen: until
+    // Resume(), navigations and writes are only remembered, the same way.
+    void Hold();
+    void Resume();
     bool Deferred() const; // holds a document that is not loaded yet
     // For a view nothing ever shows: once its next load has finished, the
     // page is let go (its renderer ends); the location stays.
@@ -84,6 +88,8 @@ private:
     void ReleasePage();              // replaces the page by one that has loaded nothing
     void Reveal();                   // shows the view a released page hid
     void Leave();                    // a new document is on its way into the page shown
+    bool Waits() const;              // loads are only remembered for now
+    void LoadWaiting();              // loads the navigation or document remembered
     bool Shows(const TWebPage* page) const;
     TWebPage* SparePage(); // a page out of sight to write a new document into
     void Show(TWebPage* page);
@@ -108,7 +114,8 @@ private:
     quint64 m_writeDone = 0;   // in-place writes reported complete
     bool m_releaseWhenLoaded = false;
     bool m_deferred = false;                   // hidden so far: loads wait for the first show
-    QString m_deferredUrl;                     // the navigation waiting for it
+    bool m_held = false;                       // loads wait for Resume()
+    QString m_deferredUrl;                     // the navigation waiting
     std::optional<QByteArray> m_deferredBytes; // or the document written after it
 };
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 #include <set>
 
 #include "shell/Platform.h"
@@ -343,33 +344,56 @@ TEST_F(InPlaceFixture, ANavigationEndsWritingInPlace) {
     EXPECT_EQ(RunJs(view.get(), "location.href").toString(), TWebBrowser::DocumentBase().toString());
 }
 
-// A view that starts hidden loads nothing until it is shown, then the last
-// document it was given; one that is never shown never starts a load.
-TEST(DeferredView, LoadsItsLastDocumentWhenFirstShown) {
-    QWidget panel;
-    panel.resize(500, 400);
-    auto* view = new TWebBrowser(&panel);
-    view->resize(500, 400);
-    view->DeferUntilShown();
-    QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
-    QSignalSpy done(view, &TWebBrowser::DocumentComplete);
-    view->Navigate(QStringLiteral("about:blank"));
-    WriteHtml(view, kHead + "<body><p id=marker>first</p></body></html>");
-    WriteHtml(view, kHead + "<body><p id=marker>second</p></body></html>");
-    EXPECT_TRUE(view->HasDocument());
-    EXPECT_TRUE(view->Deferred());
-    std::optional<int> height = 1;
-    view->BodyScrollHeight([&](std::optional<int> h) { height = h; });
-    EXPECT_EQ(height, std::nullopt) << "nothing to measure before it is shown";
-    done.wait(300);
-    EXPECT_EQ(started.count(), 0);
-
-    panel.show();
-    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
-    EXPECT_FALSE(view->Deferred());
-    EXPECT_EQ(RunJs(view, "document.getElementById('marker').textContent").toString(),
-              QStringLiteral("second"));
-    EXPECT_EQ(started.count(), 1) << "one load for the last document only";
+// A view that starts hidden, or is held, loads nothing until it is shown and
+// no longer held, then the last document it was given; one that is never
+// let go never starts a load.
+TEST(DeferredView, LoadsItsLastDocumentOnceNothingHoldsItBack) {
+    enum Step { Show, Resume };
+    const struct {
+        const char* name;
+        bool hidden, held;
+        std::vector<Step> steps; // the last one lets it load
+    } cases[] = {
+        {"hidden until shown", true, false, {Show}},
+        {"held until resumed", false, true, {Resume}},
+        {"held and hidden, shown first", true, true, {Show, Resume}},
+        {"held and hidden, resumed first", true, true, {Resume, Show}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget panel;
+        panel.resize(500, 400);
+        auto* view = new TWebBrowser(&panel);
+        view->resize(500, 400);
+        if (c.hidden)
+            view->DeferUntilShown();
+        else
+            panel.show();
+        if (c.held) view->Hold();
+        QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
+        QSignalSpy done(view, &TWebBrowser::DocumentComplete);
+        view->Navigate(QStringLiteral("about:blank"));
+        WriteHtml(view, kHead + "<body><p id=marker>first</p></body></html>");
+        WriteHtml(view, kHead + "<body><p id=marker>second</p></body></html>");
+        EXPECT_TRUE(view->HasDocument());
+        for (const Step step : c.steps) {
+            EXPECT_TRUE(view->Deferred());
+            std::optional<int> height = 1;
+            view->BodyScrollHeight([&](std::optional<int> h) { height = h; });
+            EXPECT_EQ(height, std::nullopt) << "nothing to measure before it loads";
+            done.wait(300);
+            EXPECT_EQ(started.count(), 0);
+            if (step == Show)
+                panel.show();
+            else
+                view->Resume();
+        }
+        ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
+        EXPECT_FALSE(view->Deferred());
+        EXPECT_EQ(RunJs(view, "document.getElementById('marker').textContent").toString(),
+                  QStringLiteral("second"));
+        EXPECT_EQ(started.count(), 1) << "one load for the last document only";
+    }
 }
 
 // A view nothing shows lets its page go once the load finished: no renderer

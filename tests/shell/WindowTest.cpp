@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -90,13 +92,16 @@ protected:
         return Find(lines, prefix) >= 0;
     }
     // Software information first, the category root (step 6) before the
-    // counter page (step 9); the first search runs beside them.
+    // first search it starts; the counter page (step 9) loads once that
+    // search has ended.
     static void ExpectStartUpOrder(const std::vector<std::string>& r) {
         ASSERT_FALSE(r.empty());
         EXPECT_EQ(r[0], kOk);
-        const long cats = Find(r, "GET /aobao/tb_itemcats.php"), count = Find(r, "GET /aobao/III/count.html");
+        const long cats = Find(r, "GET /aobao/tb_itemcats.php"), search = Find(r, "GET /aobao/tbk_items.php"),
+                   count = Find(r, "GET /aobao/III/count.html");
         EXPECT_GT(cats, 0);
-        EXPECT_GT(count, cats);
+        EXPECT_GT(search, cats);
+        EXPECT_GT(count, search);
     }
     // The start-up has settled: the counter page was asked for and the first
     // search is over.
@@ -292,6 +297,7 @@ TEST_F(WindowTest, StartUpOnThePrimaryServer) {
     EXPECT_FALSE(form->web3->HasDocument());
     EXPECT_EQ(form->webCount->LocationURL(),
               QString::fromStdString(proxy->baseUrl() + "/aobao/III/count.html"));
+    EXPECT_TRUE(form->webCount->Deferred()) << "the visit waits for the first result page";
 
     WaitForStartUp();
     const auto r = NewRequests();
@@ -314,6 +320,37 @@ TEST_F(WindowTest, FailedSoftwareInformationSwitchesToTheFallback) {
     // requests on the fallback.
     EXPECT_EQ(primary.Targets(), std::vector<std::string>{"/aobao/III/ok.php?pid=mm_24680135_0_0"});
     ExpectStartUpOrder(NewRequests());
+}
+
+// A first search that fails leaves no result page to wait for: the visit is
+// counted as the failure is reported.
+TEST_F(WindowTest, CounterLoadsWhenTheFirstSearchFails) {
+    const std::string log = ::testing::TempDir() + "velmora-shell-failing-" + std::to_string(getpid()) + ".log";
+    std::remove(log.c_str());
+    ProxyProcess failing({"--log", log, "--fail-path", "/aobao/tbk_items.php"});
+    ServerUrl = failing.baseUrl();
+    FallbackServerUrl = failing.baseUrl();
+    bool boxShown = false, counterWaited = true;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        boxShown = true;
+        counterWaited = form->webCount->Deferred();
+        box->button(QMessageBox::Ok)->click();
+    });
+    closer.start(20);
+    form = std::make_unique<TForm1>();
+    EXPECT_TRUE(form->webCount->Deferred());
+    const auto counted = [&] {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("GET /aobao/III/count.html", 0) == 0) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return boxShown && counted(); }));
+    EXPECT_FALSE(counterWaited) << "the counter still waited while the failure was shown";
+    std::remove(log.c_str());
 }
 
 TEST_F(WindowTest, WindowMenuBookkeepingAndMessages) {
