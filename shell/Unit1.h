@@ -180,7 +180,7 @@ public:
     std::string FilterTabKey() const;        // tab key of the filter bar as it stands
     Tbk_Items_Cond SearchConditions() const; // request of the filter bar and selected node
     void CreateSearchWorker();
-    void StartQueuedSearch(); // the worker created last takes its snapshot and runs
+    void StartQueuedSearch();            // the worker created last takes its snapshot and runs
     void RunSearch(Tbk_Items_Cond cond); // on the search worker
     void bsSkinLinkImage1Click();
     void bsSkinComboBoxEx3Change();

@@ -9,8 +9,8 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 #include <set>
+#include <vector>
 
 #include "shell/Platform.h"
 #include "shell/WebBrowser.h"

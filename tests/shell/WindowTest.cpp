@@ -325,7 +325,8 @@ TEST_F(WindowTest, FailedSoftwareInformationSwitchesToTheFallback) {
 // A first search that fails leaves no result page to wait for: the visit is
 // counted as the failure is reported.
 TEST_F(WindowTest, CounterLoadsWhenTheFirstSearchFails) {
-    const std::string log = ::testing::TempDir() + "velmora-shell-failing-" + std::to_string(getpid()) + ".log";
+    const std::string log =
+        ::testing::TempDir() + "velmora-shell-failing-" + std::to_string(getpid()) + ".log";
     std::remove(log.c_str());
     ProxyProcess failing({"--log", log, "--fail-path", "/aobao/tbk_items.php"});
     ServerUrl = failing.baseUrl();
