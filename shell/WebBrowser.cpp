@@ -332,6 +332,10 @@ void TWebBrowser::Reveal() {
 }
 
 TWebBrowser::~TWebBrowser() {
+    // A page that goes answers the scripts still waiting on it, with nothing;
+    // from here on nobody hears of them: what asked may be going too.
+    m_closing = true;
+    m_target = nullptr;
     // The pages must go before the views that show them.
     m_kept.push_back(m_page);
     m_page = nullptr;
@@ -427,7 +431,9 @@ void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done)
         return;
     }
     m_page->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : null"),
-                          QWebEngineScript::ApplicationWorld, [done = std::move(done)](const QVariant& v) {
+                          QWebEngineScript::ApplicationWorld,
+                          [this, done = std::move(done)](const QVariant& v) {
+                              if (m_closing) return;
                               bool ok = false;
                               const int h = v.toInt(&ok);
                               if (v.isValid() && !v.isNull() && ok)
@@ -578,7 +584,7 @@ void TWebBrowser::WriteInPlace(TWebPage* page, const QByteArray& bytes) {
                          QString::number(serial) + QStringLiteral(")");
     page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, page, serial](const QVariant&) {
         // Written: the page may be shown, its pictures still loading.
-        if (serial == m_writeSerial && page == m_target) Ready(page);
+        if (!m_closing && serial == m_writeSerial && page == m_target) Ready(page);
     });
 }
 

@@ -113,6 +113,7 @@ private:
     quint64 m_writeSerial = 0; // in-place writes issued
     quint64 m_writeDone = 0;   // in-place writes reported complete
     bool m_releaseWhenLoaded = false;
+    bool m_closing = false;                    // the view is being destroyed
     bool m_deferred = false;                   // hidden so far: loads wait for the first show
     bool m_held = false;                       // loads wait for Resume()
     QString m_deferredUrl;                     // the navigation waiting

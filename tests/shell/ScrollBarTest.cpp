@@ -105,6 +105,18 @@ TEST_F(ScrollFixture, PageThatFitsDisablesTheBar) {
     EXPECT_EQ(bar->Position(), 80); // the wheel does nothing while disabled
 }
 
+// The window closes while the bar waits for a measurement: the page that goes
+// answers it with nothing, and the bar must not hear of it (it would scroll
+// a view that is half destroyed).
+TEST_F(ScrollFixture, ClosingWhileAMeasurementIsPendingIsQuiet) {
+    Page(1000);
+    bar->ScrollDown();
+    QSignalSpy measured(bar, &TMyScrollBar::RangeUpdated);
+    bar->UpdateRange();
+    host.reset();
+    EXPECT_EQ(measured.count(), 0);
+}
+
 TEST_F(ScrollFixture, ResetPosReturnsBarAndPageToTheTop) {
     Page(1000);
     bar->ScrollDown();
