@@ -251,6 +251,10 @@ void TForm1::BuildNotebook() {
 
     auto* page1 = Named(new QWidget, "bsSkinPage2");
     ViewWithBar(page1, web2, "web2", ScrollBar2, "ScrollBar2");
+    // The seller list sits on a page of its own that many sessions never
+    // open: its view keeps the last list written and starts its renderer,
+    // and loads the list's credit icons, only when that page is first shown.
+    web2->DeferUntilShown();
     auto* page2 = Named(new QWidget, "bsSkinPage3");
     ViewWithBar(page2, web3, "web3", ScrollBar3, "ScrollBar3");
     auto* page3 = Named(new QWidget, "bsSkinPage4");

@@ -242,6 +242,8 @@ int RunQuit(const std::string& mode, const std::string& base) {
         } else if (mode == "quit-shop") {
             // The seller list of the first result page, then a click on its
             // first seller: the shop is fetched while the click is handled.
+            // The list loads once its notebook page is shown.
+            form.bsSkinNotebook1->setCurrentIndex(1);
             if (!WaitUntil(
                     [&] {
                         return RunJs(form.web2,
@@ -255,7 +257,6 @@ int RunQuit(const std::string& mode, const std::string& base) {
             path = TbItemsPath;
             SetStall(base, path);
             before = Hits(base, path);
-            form.bsSkinNotebook1->setCurrentIndex(1);
             form.web2->View()->page()->runJavaScript(
                 QStringLiteral("document.querySelectorAll('a')[0].click();"));
         }

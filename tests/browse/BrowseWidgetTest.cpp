@@ -312,6 +312,7 @@ TEST_F(BrowseTest, SellerListOfFortyItemsFromThreeSellers) {
     EXPECT_EQ(form->m_sellers[1].Nick, "b");
     EXPECT_EQ(form->m_sellers[2].Nick, "c");
     EXPECT_TRUE(form->m_sellers[3].Nick.empty());
+    form->bsSkinNotebook1->setCurrentIndex(1); // the seller page
     ASSERT_TRUE(WaitUntil([&] { return PageText(form->web2).contains("卖家：c"); }));
     const QString html = PageText(form->web2);
     EXPECT_TRUE(html.contains("href=\"#00\"") && html.contains("href=\"#01\"") &&
@@ -323,6 +324,7 @@ TEST_F(BrowseTest, SellerEntryClickedInThePageOpensTheShop) {
     Start();
     server->SetShop(12, 12);
     ShowResultTab({"a", "b", "a"});
+    form->bsSkinNotebook1->setCurrentIndex(1); // the seller page
     ASSERT_TRUE(WaitUntil([&] { return PageText(form->web2).contains("卖家：b"); }));
     form->web2->View()->page()->runJavaScript(QStringLiteral("document.querySelectorAll('a')[1].click();"));
     ASSERT_TRUE(WaitUntil([&] { return form->Panel9->isVisible(); }));
@@ -360,8 +362,9 @@ TEST_F(BrowseTest, SellerClickOpensTheShopAndSecondClickUsesTheCache) {
 
 TEST_F(BrowseTest, KeyboardAndRightButtonNeverReachTheSellerList) {
     Start();
+    form->bsSkinNotebook1->setCurrentIndex(1); // the seller page
+    ASSERT_TRUE(WaitUntil([&] { return form->web2->View()->focusProxy() != nullptr; }));
     QWidget* inner = form->web2->View()->focusProxy();
-    ASSERT_TRUE(inner);
     struct Seen : QObject {
         int count = 0;
         bool eventFilter(QObject*, QEvent* e) override {

@@ -480,23 +480,37 @@ TEST_F(WindowTest, InputFilterOfTheViews) {
     EXPECT_EQ(RunJs(form->web3, "window.rights").toInt(), 0);
 }
 
-TEST_F(WindowTest, SellerBarMeasuredAgainstTheShownView) {
+TEST_F(WindowTest, SellerListLoadsWhenItsPageIsFirstShown) {
     form = std::make_unique<TForm1>();
     form->show();
     WaitForStartUp();
-    // The seller list was written and measured while its notebook page had
-    // never been shown; showing the page gives the view its real height.
+    // The list of the first result page is written while its notebook page
+    // has never been shown: the view keeps it and starts no renderer.
     TWebBrowser* view = form->web2;
     TMyScrollBar* bar = form->ScrollBar2;
-    const int hiddenHeight = view->ViewHeight();
-    ASSERT_TRUE(WaitUntil([&] { return bar->isEnabled() && bar->PageSize() == hiddenHeight; }));
-    Settle(500); // the load of the list is over
+    ASSERT_FALSE(form->m_sellers[0].Nick.empty());
+    Settle(300);
+    EXPECT_TRUE(view->Deferred());
+    EXPECT_EQ(view->View()->page()->renderProcessPid(), 0);
+
+    // Shown: the last list written loads, measured against the shown view.
     form->bsSkinNotebook1->setCurrentIndex(1);
     ASSERT_GT(view->ViewHeight(), 600);
-    ASSERT_TRUE(WaitUntil([&] { return bar->PageSize() == view->ViewHeight(); }))
-        << "page size " << bar->PageSize() << " view " << view->ViewHeight();
-    const int h = RunJs(view, "document.body.scrollHeight").toInt();
+    const QString first = QString::fromStdString(form->m_sellers[0].Nick);
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(view, "document.body.innerText").toString().contains(first); }));
+    EXPECT_FALSE(view->Deferred());
+    // The bar measures at every step of the load; the last one counts.
+    ASSERT_TRUE(WaitUntil([&] {
+        return RunJs(view, "document.readyState === 'complete' && "
+                           "Array.prototype.every.call(document.images, function (i) { return i.complete; })")
+            .toBool();
+    }));
+    int h = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        h = RunJs(view, "document.body.scrollHeight").toInt();
+        return bar->isEnabled() && bar->PageSize() == view->ViewHeight() && bar->Max() == h;
+    })) << "page size "
+        << bar->PageSize() << " view " << view->ViewHeight() << " max " << bar->Max() << " page " << h;
     ASSERT_GT(h, view->ViewHeight());
-    EXPECT_EQ(bar->Max(), h);
     EXPECT_EQ(bar->m_maxPos, h - view->ViewHeight() + 1);
 }
