@@ -6,9 +6,9 @@
 #include "VelmoraConfig.h"
 #include "browse/BrowseCommon.h"
 #include "service/Request.h"
-#include "shell/MyScrollBar.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
+#include "ui/MyScrollBar.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include <charconv>
 
-#include "browse/BlockingRequest.h"
 #include "browse/BrowseCommon.h"
 #include "service/Data.h"
 #include "service/Request.h"
 #include "service/Taobao_Itemcats.h"
-#include "shell/CaptionBar.h"
 #include "shell/Unit1.h"
+#include "ui/BlockingRequest.h"
+#include "ui/CaptionBar.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "search/HtmlSafe.h"
-#include "search/ResultPages.h"
+#include "pages/HtmlSafe.h"
+#include "pages/PageHeads.h"
 
 namespace {
 

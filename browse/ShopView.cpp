@@ -3,18 +3,18 @@
 #include <QBoxLayout>
 #include <QUrl>
 
-#include "browse/BlockingRequest.h"
 #include "browse/BrowseCommon.h"
 #include "browse/SellerPages.h"
-#include "search/PagerRule.h"
+#include "pages/PagerRule.h"
 #include "service/Request.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
-#include "shell/CaptionBar.h"
-#include "shell/MyScrollBar.h"
-#include "shell/Platform.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
+#include "ui/BlockingRequest.h"
+#include "ui/CaptionBar.h"
+#include "ui/MyScrollBar.h"
+#include "ui/Platform.h"
+#include "ui/web/WebBrowser.h"
 
 bool IsOutsideUrl(const std::string& url) {
     const QUrl u(QString::fromStdString(url), QUrl::StrictMode);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HtmlScan.h"
-#include "search/HtmlSafe.h"
+#include "pages/HtmlSafe.h"
 
 namespace {
 

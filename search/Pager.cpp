@@ -1,10 +1,10 @@
 // Result pages in the view and the pager below it.
 #include "shell/Unit1.h"
 
-#include "search/PagerRule.h"
+#include "pages/PagerRule.h"
 #include "search/ResultPages.h"
-#include "shell/MyScrollBar.h"
-#include "shell/WebBrowser.h"
+#include "ui/MyScrollBar.h"
+#include "ui/web/WebBrowser.h"
 
 void TForm1::RenderResults() {
     if (bsSkinComboBox4->currentIndex() == 1)

@@ -6,10 +6,6 @@
 
 #include <string>
 
-// Head texts of the two pages, exactly as the view expects them.
-extern const char* const ListPageHead;
-extern const char* const PicturePageHead;
-
 // Whole pages (head, one block per item up to the first without a title,
 // "</body>"), as UTF-8 text.
 std::string BuildListPage(const TAB& tab);

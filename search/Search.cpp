@@ -6,9 +6,9 @@
 #include "service/Data.h"
 #include "service/Request.h"
 #include "service/Taobaoke_Items.h"
-#include "shell/MyScrollBar.h"
-#include "shell/PictureButton.h"
-#include "shell/WebBrowser.h"
+#include "ui/MyScrollBar.h"
+#include "ui/PictureButton.h"
+#include "ui/web/WebBrowser.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -24,19 +24,16 @@
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
-#include "shell/CaptionBar.h"
-#include "shell/MyScrollBar.h"
-#include "shell/PictureButton.h"
-#include "shell/Pictures.h"
-#include "shell/Platform.h"
-#include "shell/WebBrowser.h"
+#include "ui/CaptionBar.h"
+#include "ui/MyScrollBar.h"
+#include "ui/PictureButton.h"
+#include "ui/Pictures.h"
+#include "ui/Platform.h"
+#include "ui/Skin.h"
+#include "ui/web/WebBrowser.h"
 #include "update/UpdateWindow.h"
 #include "update/myupdate.h"
 #include "update/ok.h"
-
-static void InitSkinResource() {
-    Q_INIT_RESOURCE(skin);
-}
 
 namespace {
 
@@ -161,13 +158,9 @@ TForm1::~TForm1() {
 }
 
 void TForm1::LoadSkin() {
-    InitSkinResource();
-    QFile qss(QStringLiteral(":/skin/velmora.qss"));
-    if (qss.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(qss.readAll()));
-    // Colours the drawing code reads, in the skin's own notation (0xBBGGRR).
-    QSettings ini(QStringLiteral(":/skin/skin.ini"), QSettings::IniFormat);
-    const uint bgr = ini.value(QStringLiteral("tab/activefontcolor"), 0).toUInt();
-    m_activeFontColor = QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+    const TSkin skin = ::LoadSkin();
+    setStyleSheet(skin.styleSheet);
+    m_activeFontColor = skin.activeFontColor;
 }
 
 void TForm1::BuildMenus() {
@@ -482,7 +475,7 @@ void TForm1::HoldCounterForFirstPage() {
     // waits for. It loads once that page is complete, when the search fails,
     // or after a few seconds at the latest.
     constexpr int kLatestMs = 3000;
-    webCount->Hold();
+    webCount->HoldLoads();
     m_counterWait = connect(web, &TWebBrowser::DocumentComplete, this, [this] {
         if (!m_requestRunning) ResumeCounter();
     });
@@ -491,7 +484,7 @@ void TForm1::HoldCounterForFirstPage() {
 
 void TForm1::ResumeCounter() {
     disconnect(m_counterWait);
-    webCount->Resume();
+    webCount->ResumeLoads();
 }
 
 // ---- picture buttons and the footer link ----

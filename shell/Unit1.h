@@ -29,7 +29,7 @@
 #include "search/SearchWorker.h"
 #include "search/Tab.h"
 #include "service/Records.h"
-#include "shell/Messages.h"
+#include "ui/Messages.h"
 
 class TTaobaoke_Items;
 class TTaobao_Itemcats;

@@ -4,7 +4,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
-#include "shell/Messages.h"
+#include "ui/Messages.h"
 
 void TUpdateWindowLink::PostUpdateMessage(int message) {
     PostWindowMessage(m_window, message);

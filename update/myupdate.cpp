@@ -94,7 +94,7 @@ bool TMyUpdate::CheckUpdate(TUpdateWindow* form, const SOFT_INFO& info, const st
 }
 
 void TMyUpdate::DoUpdate() {
-    int message = MessageFailed;
+    int message = WM_UPDATE_FAILED;
     // The name comes from the network and becomes a file name twice: it may
     // name a file in a folder, never a way out of it.
     if (IsSafeFlatName(m_info.UpdateName)) {
@@ -110,7 +110,7 @@ void TMyUpdate::DoUpdate() {
                 fs::remove(archive, ec);
                 m_platform->StartProgram(folder, m_info.UpdateName);
                 m_newProgram = folder + m_info.UpdateName;
-                message = MessageDone;
+                message = WM_UPDATE_DONE;
                 m_updated = true;
             }
         }

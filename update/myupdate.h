@@ -15,6 +15,7 @@
 #include <string>
 
 #include "service/Http.h"
+#include "ui/Messages.h"
 #include "update/Unzip.h"
 #include "update/ok.h"
 
@@ -55,9 +56,6 @@ class TMyThread;
 
 class TMyUpdate {
 public:
-    static constexpr int MessageDone = 1055;
-    static constexpr int MessageFailed = 1056;
-
     TMyUpdate();
     // Stops a running worker first (its download aborted, its question
     // cancelled, its extraction ended between two pieces), then removes the old

@@ -33,13 +33,13 @@
 
 #include "service/Http.h"
 #include "service/Request.h"
-#include "shell/Messages.h"
-#include "shell/PictureButton.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/Messages.h"
+#include "ui/PictureButton.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

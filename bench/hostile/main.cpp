@@ -2,7 +2,7 @@
 // ParseAnswer) on the worst input patterns known, at growing sizes. A linear
 // cost keeps the rate about level as the size grows; a series stops once one
 // run takes longer than a few seconds.
-#include "search/HtmlSafe.h"
+#include "pages/HtmlSafe.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
 

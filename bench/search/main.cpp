@@ -29,10 +29,10 @@
 #include "bench/support/PaintStamp.h"
 #include "service/Http.h"
 #include "service/Request.h"
-#include "shell/PictureButton.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/ProxyProcess.h"
+#include "ui/PictureButton.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

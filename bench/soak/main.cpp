@@ -48,10 +48,10 @@
 #include "bench/support/ProcessMemory.h"
 #include "service/Http.h"
 #include "service/Request.h"
-#include "shell/PictureButton.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/ProxyProcess.h"
+#include "ui/PictureButton.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

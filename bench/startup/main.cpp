@@ -35,7 +35,7 @@
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

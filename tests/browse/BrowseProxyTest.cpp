@@ -18,11 +18,11 @@
 
 #include "service/Data.h"
 #include "service/Request.h"
-#include "shell/Platform.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/Platform.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "service/Data.h"
 #include "service/Request.h"
 #include "service/Taobao_Items.h"
-#include "shell/MyScrollBar.h"
-#include "shell/PictureButton.h"
-#include "shell/Platform.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/browse/CatalogueServer.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/MyScrollBar.h"
+#include "ui/PictureButton.h"
+#include "ui/Platform.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "VelmoraConfig.h"
 #include "browse/SellerPages.h"
-#include "search/ResultPages.h"
+#include "pages/PageHeads.h"
 
 namespace {
 

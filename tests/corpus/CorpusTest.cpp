@@ -18,7 +18,7 @@
 #include "HtmlScan.h"
 #include "LocalServer.h"
 #include "browse/SellerPages.h"
-#include "search/HtmlSafe.h"
+#include "pages/HtmlSafe.h"
 #include "search/ResultPages.h"
 #include "search/Tab.h"
 #include "service/Data.h"

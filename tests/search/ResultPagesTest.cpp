@@ -1,5 +1,7 @@
 #include "search/ResultPages.h"
 
+#include "pages/PageHeads.h"
+
 #include "VelmoraConfig.h"
 
 #include <gtest/gtest.h>

@@ -19,12 +19,12 @@
 
 #include "search/TabKey.h"
 #include "service/Request.h"
-#include "shell/MyScrollBar.h"
-#include "shell/PictureButton.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/search/SearchServer.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/MyScrollBar.h"
+#include "ui/PictureButton.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

@@ -30,14 +30,14 @@
 #include <unistd.h>
 
 #include "service/Request.h"
-#include "shell/MyScrollBar.h"
-#include "shell/PictureButton.h"
-#include "shell/Platform.h"
 #include "shell/Unit1.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/MyScrollBar.h"
+#include "ui/PictureButton.h"
+#include "ui/Platform.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 
@@ -297,7 +297,7 @@ TEST_F(WindowTest, StartUpOnThePrimaryServer) {
     EXPECT_FALSE(form->web3->HasDocument());
     EXPECT_EQ(form->webCount->LocationURL(),
               QString::fromStdString(proxy->baseUrl() + "/aobao/III/count.html"));
-    EXPECT_TRUE(form->webCount->Deferred()) << "the visit waits for the first result page";
+    EXPECT_TRUE(form->webCount->HasWaitingLoad()) << "the visit waits for the first result page";
 
     WaitForStartUp();
     const auto r = NewRequests();
@@ -337,12 +337,12 @@ TEST_F(WindowTest, CounterLoadsWhenTheFirstSearchFails) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return;
         boxShown = true;
-        counterWaited = form->webCount->Deferred();
+        counterWaited = form->webCount->HasWaitingLoad();
         box->button(QMessageBox::Ok)->click();
     });
     closer.start(20);
     form = std::make_unique<TForm1>();
-    EXPECT_TRUE(form->webCount->Deferred());
+    EXPECT_TRUE(form->webCount->HasWaitingLoad());
     const auto counted = [&] {
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);)
@@ -490,7 +490,7 @@ TEST_F(WindowTest, SellerListLoadsWhenItsPageIsFirstShown) {
     TMyScrollBar* bar = form->ScrollBar2;
     ASSERT_FALSE(form->m_sellers[0].Nick.empty());
     Settle(300);
-    EXPECT_TRUE(view->Deferred());
+    EXPECT_TRUE(view->HasWaitingLoad());
     EXPECT_EQ(view->View()->page()->renderProcessPid(), 0);
 
     // Shown: the last list written loads, measured against the shown view.
@@ -498,7 +498,7 @@ TEST_F(WindowTest, SellerListLoadsWhenItsPageIsFirstShown) {
     ASSERT_GT(view->ViewHeight(), 600);
     const QString first = QString::fromStdString(form->m_sellers[0].Nick);
     ASSERT_TRUE(WaitUntil([&] { return RunJs(view, "document.body.innerText").toString().contains(first); }));
-    EXPECT_FALSE(view->Deferred());
+    EXPECT_FALSE(view->HasWaitingLoad());
     // The bar measures at every step of the load; the last one counts.
     ASSERT_TRUE(WaitUntil([&] {
         return RunJs(view, "document.readyState === 'complete' && "

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "shell/WebBrowser.h"
+#include "ui/Application.h"
 
 int main(int argc, char** argv) {
     // The tests run headless wherever they are started from (ctest alone, an
@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ::testing::InitGoogleTest(&argc, argv);
-    TWebBrowser::RegisterSchemes();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-#include "shell/Platform.h"
-#include "shell/WebBrowser.h"
+#include "ui/Platform.h"
+#include "ui/web/WebBrowser.h"
 
 // Runs the event loop until pred() holds or timeoutMs passes; true once pred()
 // was seen to hold. It is not asked again after that: a predicate that reads a

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "service/Request.h"
-#include "shell/Platform.h"
 #include "shell/Unit1.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
 #include "tests/update/UpdateTestUtil.h"
+#include "ui/Platform.h"
 #include "update/UpdatePlatform.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <set>
 #include <vector>
 
-#include "shell/Platform.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/Platform.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 
@@ -369,7 +369,7 @@ TEST(DeferredView, LoadsItsLastDocumentOnceNothingHoldsItBack) {
             view->DeferUntilShown();
         else
             panel.show();
-        if (c.held) view->Hold();
+        if (c.held) view->HoldLoads();
         QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
         QSignalSpy done(view, &TWebBrowser::DocumentComplete);
         view->Navigate(QStringLiteral("about:blank"));
@@ -377,7 +377,7 @@ TEST(DeferredView, LoadsItsLastDocumentOnceNothingHoldsItBack) {
         WriteHtml(view, kHead + "<body><p id=marker>second</p></body></html>");
         EXPECT_TRUE(view->HasDocument());
         for (const Step step : c.steps) {
-            EXPECT_TRUE(view->Deferred());
+            EXPECT_TRUE(view->HasWaitingLoad());
             std::optional<int> height = 1;
             view->BodyScrollHeight([&](std::optional<int> h) { height = h; });
             EXPECT_EQ(height, std::nullopt) << "nothing to measure before it loads";
@@ -386,10 +386,10 @@ TEST(DeferredView, LoadsItsLastDocumentOnceNothingHoldsItBack) {
             if (step == Show)
                 panel.show();
             else
-                view->Resume();
+                view->ResumeLoads();
         }
         ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
-        EXPECT_FALSE(view->Deferred());
+        EXPECT_FALSE(view->HasWaitingLoad());
         EXPECT_EQ(RunJs(view, "document.getElementById('marker').textContent").toString(),
                   QStringLiteral("second"));
         EXPECT_EQ(started.count(), 1) << "one load for the last document only";

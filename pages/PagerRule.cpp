@@ -1,4 +1,4 @@
-#include "search/PagerRule.h"
+#include "pages/PagerRule.h"
 
 PagerState PagerFor(int32_t pageNo, int32_t pageCount) {
     PagerState s;

@@ -1,4 +1,4 @@
-#include "browse/BlockingRequest.h"
+#include "ui/BlockingRequest.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/Messages.h"
+#include "ui/Messages.h"
 
 namespace {
 

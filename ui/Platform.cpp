@@ -1,4 +1,4 @@
-#include "shell/Platform.h"
+#include "ui/Platform.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,7 +16,7 @@
 #endif
 
 #include "VelmoraConfig.h"
-#include "shell/Messages.h"
+#include "ui/Messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "search/HtmlSafe.h"
+#include "pages/HtmlSafe.h"
 
 #include "VelmoraConfig.h"
 

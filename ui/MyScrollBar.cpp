@@ -1,8 +1,8 @@
-#include "shell/MyScrollBar.h"
+#include "ui/MyScrollBar.h"
 
 #include <QResizeEvent>
 
-#include "shell/WebBrowser.h"
+#include "ui/web/WebBrowser.h"
 
 TMyScrollBar::TMyScrollBar(QWidget* owner) : QScrollBar(Qt::Vertical, owner) {
     setFocusPolicy(Qt::NoFocus);

@@ -1,4 +1,4 @@
-#include "shell/CaptionBar.h"
+#include "ui/CaptionBar.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -7,7 +7,7 @@
 #include <QStyleOption>
 #include <QWindow>
 
-#include "shell/Pictures.h"
+#include "ui/Pictures.h"
 
 TCaptionBar::TCaptionBar(QWidget* window, QMenu* windowMenu)
     : QWidget(window), m_window(window), m_menu(windowMenu) {

@@ -1,4 +1,4 @@
-#include "shell/WebBrowser.h"
+#include "ui/web/WebBrowser.h"
 
 #include <QRandomGenerator>
 #include <QShowEvent>
@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "service/Text.h"
-#include "shell/Platform.h"
+#include "ui/Platform.h"
 
 namespace {
 
@@ -382,11 +382,11 @@ void TWebBrowser::DeferUntilShown() {
     if (!isVisible()) m_deferred = true;
 }
 
-void TWebBrowser::Hold() {
+void TWebBrowser::HoldLoads() {
     m_held = true;
 }
 
-void TWebBrowser::Resume() {
+void TWebBrowser::ResumeLoads() {
     if (!m_held) return;
     m_held = false;
     if (!m_deferred) LoadWaiting();
@@ -396,7 +396,7 @@ bool TWebBrowser::Waits() const {
     return m_deferred || m_held;
 }
 
-bool TWebBrowser::Deferred() const {
+bool TWebBrowser::HasWaitingLoad() const {
     return Waits() && m_hasDocument;
 }
 

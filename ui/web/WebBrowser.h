@@ -60,10 +60,10 @@ public:
     // renderer.
     void DeferUntilShown();
     // For a view whose load must not compete with the ones on screen: until
-    // Resume(), navigations and writes are only remembered, the same way.
-    void Hold();
-    void Resume();
-    bool Deferred() const; // holds a document that is not loaded yet
+    // ResumeLoads(), navigations and writes are only remembered, the same way.
+    void HoldLoads();
+    void ResumeLoads();
+    bool HasWaitingLoad() const; // holds a document that is not loaded yet
     // For a view nothing ever shows: once its next load has finished, the
     // page is let go (its renderer ends); the location stays.
     void ReleaseWhenLoaded();
@@ -115,7 +115,7 @@ private:
     bool m_releaseWhenLoaded = false;
     bool m_closing = false;                    // the view is being destroyed
     bool m_deferred = false;                   // hidden so far: loads wait for the first show
-    bool m_held = false;                       // loads wait for Resume()
+    bool m_held = false;                       // loads wait for ResumeLoads()
     QString m_deferredUrl;                     // the navigation waiting
     std::optional<QByteArray> m_deferredBytes; // or the document written after it
 };

@@ -1,4 +1,4 @@
-#include "shell/Pictures.h"
+#include "ui/Pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "shell/MyScrollBar.h"
-#include "shell/WebBrowser.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/MyScrollBar.h"
+#include "ui/web/WebBrowser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/PictureButton.h"
+#include "ui/PictureButton.h"
 
 #include <QMouseEvent>
 

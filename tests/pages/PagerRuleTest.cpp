@@ -1,5 +1,5 @@
 // The rule both pagers follow: button states and the page list's entry.
-#include "search/PagerRule.h"
+#include "pages/PagerRule.h"
 
 #include <gtest/gtest.h>
 
