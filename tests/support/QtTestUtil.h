@@ -15,29 +15,9 @@
 #include <functional>
 #include <memory>
 
+#include "tests/support/Wait.h"
 #include "ui/Platform.h"
 #include "ui/web/WebBrowser.h"
-
-// Runs the event loop until pred() holds or timeoutMs passes; true once pred()
-// was seen to hold. It is not asked again after that: a predicate that reads a
-// page may see the page change the moment after.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000) {
-    if (pred()) return true;
-    bool held = false;
-    QEventLoop loop;
-    QTimer poll, limit;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (held || !pred()) return;
-        held = true;
-        loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(5);
-    limit.setSingleShot(true);
-    limit.start(timeoutMs);
-    loop.exec();
-    return held || pred();
-}
 
 // Evaluates a script in the page's own world and waits for its value.
 // An answer that comes after the wait gave up lands in the shared state, not
@@ -71,13 +51,6 @@ inline bool ClickElement(TWebBrowser* view, const QString& selector, int index =
     if (at.size() != 2 || !target) return false;
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(qRound(at[0].toDouble()), qRound(at[1].toDouble())));
     return true;
-}
-
-// Lets the event loop run for a while (for "nothing more happens" checks).
-inline void Settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Records what would have left the program: addresses opened in the user's
