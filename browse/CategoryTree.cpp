@@ -1,18 +1,15 @@
-// The category tree: the fixed first node and the top level at start-up, every
-// deeper level on the first expansion of its parent, a search on selection.
+#include "browse/CategoryTree.h"
+
 #include <QApplication>
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QTreeWidget>
 
 #include <charconv>
 
-#include "browse/BrowseCommon.h"
 #include "service/Data.h"
 #include "service/Request.h"
 #include "service/Taobao_Itemcats.h"
-#include "shell/Unit1.h"
 #include "ui/BlockingRequest.h"
-#include "ui/CaptionBar.h"
 
 namespace {
 
@@ -33,8 +30,8 @@ bool ReadCid(const std::string& text, int32_t& cid) {
 
 } // namespace
 
-TCategoryDelegate::TCategoryDelegate(std::function<QColor()> textColor, QObject* parent)
-    : QStyledItemDelegate(parent), m_textColor(std::move(textColor)) {}
+TCategoryDelegate::TCategoryDelegate(QColor textColor, QObject* parent)
+    : QStyledItemDelegate(parent), m_textColor(textColor) {}
 
 void TCategoryDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -45,7 +42,7 @@ void TCategoryDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
         option->palette.setColor(QPalette::HighlightedText, QColor(0xFF, 0x00, 0x00));
         option->palette.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
     } else {
-        option->palette.setColor(QPalette::Text, m_textColor());
+        option->palette.setColor(QPalette::Text, m_textColor);
     }
 }
 
@@ -65,14 +62,14 @@ void TCategoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
-QString TForm1::NodeCid(const QTreeWidgetItem* node) {
+QString TCategoryTree::NodeCid(const QTreeWidgetItem* node) {
     if (!node) return QStringLiteral("0");
     // A placeholder stands in for its parent's children: it searches its parent.
     if (IsPlaceholder(node) && node->parent()) node = node->parent();
     return QString::number(node->data(0, CidRole).toInt());
 }
 
-bool TForm1::IsPlaceholder(const QTreeWidgetItem* node) {
+bool TCategoryTree::IsPlaceholder(const QTreeWidgetItem* node) {
     // Every category node carries its id; a category with an empty name from
     // the service is still a category, not a placeholder.
     return node && !node->data(0, CidRole).isValid();
@@ -90,27 +87,38 @@ Tb_Itemcats_Cond CategoryConditions(const std::string& parentCid) {
 
 } // namespace
 
-const ATb_Itemcats_Info* TForm1::FetchCategories(const std::string& parentCid) {
+TCategoryTree::TCategoryTree(const TCategoryControls& controls, TTaobao_Itemcats& categories, QObject* parent)
+    : QObject(parent), m_c(controls), m_categories(categories) {
+    setObjectName(QStringLiteral("CategoryTree"));
+    m_c.bsSkinTreeView1->setItemDelegate(new TCategoryDelegate(m_c.textColor, m_c.bsSkinTreeView1));
+}
+
+TCategoryTree::~TCategoryTree() {
+    StopCategoryLoad();
+}
+
+const ATb_Itemcats_Info* TCategoryTree::FetchCategories(const std::string& parentCid) {
     const ATb_Itemcats_Info* rows = nullptr;
     const Tb_Itemcats_Cond cond = CategoryConditions(parentCid);
     if (!RunBlockingRequest(
-            this, m_captionBar, [this] { Taobao_Itemcats1->Abort(); },
-            [&] { return Taobao_Itemcats1->Fetch(cond, Tb_Itemcats_Info{}, rows); }))
+            m_c.window, m_c.usable, [this] { m_categories.Abort(); },
+            [&] { return m_categories.Fetch(cond, Tb_Itemcats_Info{}, rows); }))
         return nullptr;
     return rows;
 }
 
-QTreeWidgetItem* TForm1::AddCategoryNode(QTreeWidgetItem* parent, const Tb_Itemcats_Info& row, int image) {
+QTreeWidgetItem* TCategoryTree::AddCategoryNode(QTreeWidgetItem* parent, const Tb_Itemcats_Info& row,
+                                                int image) {
     int32_t cid = 0;
     if (!ReadCid(row.cid, cid)) return nullptr; // not a category id: the row is not shown
     auto* node = new QTreeWidgetItem(QStringList{QString::fromStdString(row.name)});
     node->setData(0, CidRole, cid);
     node->setData(0, ImageRole, image);
-    if (image >= 0 && image < ImageList3.size()) node->setIcon(0, QIcon(ImageList3.at(image)));
+    if (image >= 0 && image < m_c.ImageList3.size()) node->setIcon(0, QIcon(m_c.ImageList3.at(image)));
     if (parent)
         parent->addChild(node);
     else
-        bsSkinTreeView1->addTopLevelItem(node);
+        m_c.bsSkinTreeView1->addTopLevelItem(node);
     if (row.is_parent == "true") {
         // Shows the expand button; it can be neither selected nor reached with
         // the keyboard, so no search ever starts from it.
@@ -120,12 +128,12 @@ QTreeWidgetItem* TForm1::AddCategoryNode(QTreeWidgetItem* parent, const Tb_Itemc
     return node;
 }
 
-void TForm1::LoadCategoryRoot() {
+void TCategoryTree::LoadCategoryRoot() {
     Tb_Itemcats_Info all;
     all.cid = "0";
     all.name = "所有类目";
     QTreeWidgetItem* root = AddCategoryNode(nullptr, all, 0);
-    bsSkinTreeView1->setCurrentItem(root); // starts the first search
+    m_c.bsSkinTreeView1->setCurrentItem(root); // chosen: the first search
 
     // The top level is fetched beside the first search, so neither the window
     // nor the first result page waits for it; its nodes are added on this
@@ -134,13 +142,13 @@ void TForm1::LoadCategoryRoot() {
     m_rootLoading = true;
     m_rootLoad = std::thread([this, cond = CategoryConditions("0")] {
         const ATb_Itemcats_Info* rows = nullptr;
-        if (!Taobao_Itemcats1->Fetch(cond, Tb_Itemcats_Info{}, rows)) rows = nullptr;
+        if (!m_categories.Fetch(cond, Tb_Itemcats_Info{}, rows)) rows = nullptr;
         QMetaObject::invokeMethod(
             this, [this, rows] { AddRootCategories(rows); }, Qt::QueuedConnection);
     });
 }
 
-void TForm1::AddRootCategories(const ATb_Itemcats_Info* rows) {
+void TCategoryTree::AddRootCategories(const ATb_Itemcats_Info* rows) {
     if (m_rootLoad.joinable()) m_rootLoad.join();
     m_rootLoading = false;
     if (!rows) return;
@@ -151,20 +159,20 @@ void TForm1::AddRootCategories(const ATb_Itemcats_Info* rows) {
     }
 }
 
-void TForm1::StopCategoryLoad() {
+void TCategoryTree::StopCategoryLoad() {
     if (!m_rootLoad.joinable()) return;
-    Taobao_Itemcats1->Abort(); // the window goes: its answer is not wanted any more
+    m_categories.Abort(); // the window goes: its answer is not wanted any more
     m_rootLoad.join();
 }
 
-void TForm1::bsSkinTreeView1Expanding(QTreeWidgetItem* node) {
+void TCategoryTree::bsSkinTreeView1Expanding(QTreeWidgetItem* node) {
     if (!node || node->childCount() == 0 || !IsPlaceholder(node->child(0))) return;
     const ATb_Itemcats_Info* rows = FetchCategories(NodeCid(node).toStdString());
     if (!rows) return; // the placeholder stays; the next expansion asks again
     for (int i = node->childCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* child = node->child(i);
         if (!IsPlaceholder(child)) continue;
-        ForgetNode(child);
+        emit NodeRemoving(child);
         delete child;
     }
     const int image = node->data(0, ImageRole).toInt();
@@ -175,7 +183,7 @@ void TForm1::bsSkinTreeView1Expanding(QTreeWidgetItem* node) {
     }
 }
 
-void TForm1::bsSkinTreeView1Change(QTreeWidgetItem* node) {
-    if (!m_treeChangeEnabled || !node || IsPlaceholder(node)) return;
-    StartSearch();
+void TCategoryTree::bsSkinTreeView1Change(QTreeWidgetItem* node) {
+    if (!node || IsPlaceholder(node)) return;
+    emit CategoryChosen();
 }

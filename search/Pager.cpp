@@ -1,13 +1,16 @@
 // Result pages in the view and the pager below it.
-#include "shell/Unit1.h"
+#include "search/SearchWorkspace.h"
+
+#include <QComboBox>
+#include <QPushButton>
 
 #include "pages/PagerRule.h"
 #include "search/ResultPages.h"
 #include "ui/MyScrollBar.h"
 #include "ui/web/WebBrowser.h"
 
-void TForm1::RenderResults() {
-    if (bsSkinComboBox4->currentIndex() == 1)
+void TSearchWorkspace::RenderResults() {
+    if (m_c.bsSkinComboBox4->currentIndex() == 1)
         RenderListPage();
     else
         RenderPicturePage();
@@ -20,69 +23,69 @@ void ShowPage(TWebBrowser* web, TMyScrollBar* bar, const std::string& page) {
 }
 } // namespace
 
-void TForm1::RenderListPage() {
-    if (const TAB* tab = CurrentTab()) ShowPage(web, ScrollBar, BuildListPage(*tab));
+void TSearchWorkspace::RenderListPage() {
+    if (const TAB* tab = CurrentTab()) ShowPage(m_c.web, m_c.ScrollBar, BuildListPage(*tab));
 }
 
-void TForm1::RenderPicturePage() {
-    if (const TAB* tab = CurrentTab()) ShowPage(web, ScrollBar, BuildPicturePage(*tab));
+void TSearchWorkspace::RenderPicturePage() {
+    if (const TAB* tab = CurrentTab()) ShowPage(m_c.web, m_c.ScrollBar, BuildPicturePage(*tab));
 }
 
-void TForm1::bsSkinComboBox4Change() {
+void TSearchWorkspace::bsSkinComboBox4Change() {
     TAB* tab = CurrentTab();
     if (!tab) return; // the next tab takes the mode from the list
-    tab->DisplayMode = bsSkinComboBox4->currentIndex();
+    tab->DisplayMode = m_c.bsSkinComboBox4->currentIndex();
     if (tab->DisplayMode == 1)
         RenderListPage();
     else
         RenderPicturePage();
-    web->FocusView();
+    m_c.web->FocusView();
 }
 
-void TForm1::UpdatePager() {
+void TSearchWorkspace::UpdatePager() {
     const TAB* tab = CurrentTab();
     const PagerState state = PagerFor(tab ? tab->PageNo : 0, tab ? tab->PageCount : 0);
     // While a request runs (a tab shown meanwhile) the pager stays off: only
     // one request may use the search component.
     const bool idle = !m_requestRunning;
-    IndexBut->setEnabled(idle && state.first);
-    BackBut->setEnabled(idle && state.previous);
-    NextBut->setEnabled(idle && state.next);
-    TailBut->setEnabled(idle && state.last);
-    QSignalBlocker block(ComboBoxPage);
-    ComboBoxPage->clear();
+    m_c.IndexBut->setEnabled(idle && state.first);
+    m_c.BackBut->setEnabled(idle && state.previous);
+    m_c.NextBut->setEnabled(idle && state.next);
+    m_c.TailBut->setEnabled(idle && state.last);
+    QSignalBlocker block(m_c.ComboBoxPage);
+    m_c.ComboBoxPage->clear();
     for (int i = 1; i <= state.pageCount; ++i)
-        ComboBoxPage->addItem(QString::number(i));
-    ComboBoxPage->setCurrentIndex(state.currentIndex);
+        m_c.ComboBoxPage->addItem(QString::number(i));
+    m_c.ComboBoxPage->setCurrentIndex(state.currentIndex);
 }
 
-void TForm1::GoToPage() {
+void TSearchWorkspace::GoToPage() {
     m_pageChange = true;
     EnableFilterBar(false);
     CreateSearchWorker();
 }
 
-void TForm1::IndexButClick() {
+void TSearchWorkspace::IndexButClick() {
     m_page = 1;
     GoToPage();
 }
 
-void TForm1::BackButClick() {
+void TSearchWorkspace::BackButClick() {
     m_page = m_page - 1;
     GoToPage();
 }
 
-void TForm1::NextButClick() {
+void TSearchWorkspace::NextButClick() {
     m_page = m_page + 1;
     GoToPage();
 }
 
-void TForm1::TailButClick() {
-    m_page = ComboBoxPage->count();
+void TSearchWorkspace::TailButClick() {
+    m_page = m_c.ComboBoxPage->count();
     GoToPage();
 }
 
-void TForm1::ComboBoxPageChange(int index) {
+void TSearchWorkspace::ComboBoxPageChange(int index) {
     if (index + 1 == m_page) return;
     m_page = index + 1;
     GoToPage();

@@ -6,7 +6,7 @@
 
 #include "service/Records.h"
 
-class TForm1;
+class TSearchWorkspace;
 
 class TMyThread : public QThread {
     Q_OBJECT
@@ -14,12 +14,12 @@ public:
     // The conditions are taken by the UI thread from the filter bar and the
     // selected category when the worker is created; the worker never touches a
     // widget. Starts at once and releases itself when its run has ended.
-    TMyThread(TForm1* form, Tbk_Items_Cond cond);
+    TMyThread(TSearchWorkspace* workspace, Tbk_Items_Cond cond);
 
 protected:
     void run() override;
 
 private:
-    TForm1* m_form;
+    TSearchWorkspace* m_workspace;
     Tbk_Items_Cond m_cond;
 };

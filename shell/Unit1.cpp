@@ -1,100 +1,44 @@
-// The main window: layout, start-up and shut-down, window chrome and the
-// process-wide input filter of the browser views.
+// The main window: start-up and shut-down, where the features meet, window
+// chrome and messages, and the process-wide input filter of the browser views.
 #include "shell/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
-#include <QFile>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include "VelmoraConfig.h"
-#include "service/Data.h"
+#include "browse/CategoryTree.h"
+#include "browse/PublishedPages.h"
+#include "browse/SellerPanel.h"
+#include "search/SearchWorkspace.h"
 #include "service/Request.h"
 #include "service/Taobao_Itemcats.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
 #include "service/Taobaoke_Items_Convert.h"
 #include "ui/CaptionBar.h"
+#include "ui/Messages.h"
 #include "ui/MyScrollBar.h"
 #include "ui/PictureButton.h"
 #include "ui/Pictures.h"
 #include "ui/Platform.h"
-#include "ui/Skin.h"
 #include "ui/web/WebBrowser.h"
 #include "update/UpdateWindow.h"
 #include "update/myupdate.h"
 #include "update/ok.h"
-
-namespace {
-
-constexpr int kClientWidth = 944;
-constexpr int kClientHeight = 673;
-constexpr int kCaptionHeight = 30;
-// Result pages kept alive out of sight besides the one shown. Each has its own
-// renderer (tens of megabytes): two let the user go back and forth between two
-// tabs, or between the two display modes of the tab shown, and still find the
-// other tab's page kept.
-constexpr int kResultPagesKept = 2;
-
-template <class W> W* Named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QWidget* Panel(QWidget* parent, const char* name, const QRect& place) {
-    auto* p = Named(new QWidget(parent), name);
-    p->setAttribute(Qt::WA_StyledBackground);
-    p->setGeometry(place);
-    return p;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text, QPoint at) {
-    auto* l = Named(new QLabel(text, parent), name);
-    l->move(at);
-    l->adjustSize();
-    return l;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& text, const QRect& place,
-                    bool enabled) {
-    auto* b = Named(new QPushButton(text, parent), name);
-    b->setGeometry(place);
-    b->setEnabled(enabled);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-QComboBox* DropDownList(QWidget* parent, const char* name, const QRect& place) {
-    auto* c = Named(new QComboBox(parent), name);
-    c->setGeometry(place);
-    return c;
-}
-
-// A browser view with its bar at the right edge, filling its parent.
-void ViewWithBar(QWidget* page, TWebBrowser*& view, const char* viewName, TMyScrollBar*& bar,
-                 const char* barName) {
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    view = Named(new TWebBrowser(page), viewName);
-    bar = Named(new TMyScrollBar(page), barName);
-    bar->setFixedWidth(19);
-    bar->m_web = view;
-    row->addWidget(view, 1);
-    row->addWidget(bar);
-}
-
-} // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Form1"));
@@ -112,9 +56,60 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     MyUpdate1 = std::make_unique<TMyUpdate>();
     m_updateLink = std::make_unique<TUpdateWindowLink>(this);
 
+    // The features, each with the controls it works with.
+    TSearchControls search;
+    search.window = this;
+    search.bsSkinComboBox1 = bsSkinComboBox1;
+    search.bsSkinComboBoxEx3 = bsSkinComboBoxEx3;
+    search.bsSkinSpinEdit1 = bsSkinSpinEdit1;
+    search.bsSkinSpinEdit2 = bsSkinSpinEdit2;
+    search.bsSkinCheckRadioBox1 = bsSkinCheckRadioBox1;
+    search.bsSkinLinkImage1 = bsSkinLinkImage1;
+    search.bsSkinComboBoxEx1 = bsSkinComboBoxEx1;
+    search.bsSkinComboBoxEx2 = bsSkinComboBoxEx2;
+    search.bsSkinComboBox3 = bsSkinComboBox3;
+    search.bsSkinComboBox4 = bsSkinComboBox4;
+    search.Button1 = Button1;
+    search.bsSkinTreeView1 = bsSkinTreeView1;
+    search.bsSkinTabControl1 = bsSkinTabControl1;
+    search.web = web;
+    search.ScrollBar = ScrollBar;
+    search.IndexBut = IndexBut;
+    search.BackBut = BackBut;
+    search.NextBut = NextBut;
+    search.TailBut = TailBut;
+    search.ComboBoxPage = ComboBoxPage;
+    m_searchWorkspace = new TSearchWorkspace(search, *Taobaoke_Items1, &TCategoryTree::NodeCid, this);
+
+    TCategoryControls tree;
+    tree.window = this;
+    tree.usable = m_captionBar;
+    tree.bsSkinTreeView1 = bsSkinTreeView1;
+    tree.ImageList3 = ImageList3;
+    tree.textColor = m_activeFontColor;
+    m_categoryTree = new TCategoryTree(tree, *Taobao_Itemcats1, this);
+
+    TSellerControls sellers;
+    sellers.window = this;
+    sellers.usable = m_captionBar;
+    sellers.web2 = web2;
+    sellers.textColor = m_activeFontColor;
+    sellers.Panel9 = Panel9;
+    sellers.Button1 = Button1;
+    sellers.webShop = webShop;
+    sellers.MyScrollBar1 = MyScrollBar1;
+    sellers.ComboBox1 = ComboBox1;
+    sellers.ComboBox2 = ComboBox2;
+    sellers.bsSkinButtonLabel4 = bsSkinButtonLabel4;
+    sellers.bsSkinButtonLabel1 = bsSkinButtonLabel1;
+    sellers.bsSkinButtonLabel2 = bsSkinButtonLabel2;
+    sellers.bsSkinButtonLabel3 = bsSkinButtonLabel3;
+    m_sellerPanel = new TSellerPanel(sellers, *Taobao_Items1, *Taobaoke_Items_Convert1, this);
+
+    m_publishedPages = new TPublishedPages({web3, web4, ScrollBar3, ScrollBar4}, this);
+
     // Initial state.
     g_searchIdle = true;
-    m_treeChangeEnabled = true;
 
     // Process-wide input filter of the browser views.
     qApp->installEventFilter(this);
@@ -129,9 +124,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         });
     }
 
-    ConnectSearchHandlers();
-    ConnectBrowseHandlers();
-
+    ConnectHandlers();
     FormCreate();
 }
 
@@ -143,9 +136,10 @@ TForm1::~TForm1() {
     Taobao_Items1->Abort();
     Taobaoke_Items_Convert1->Abort();
     qApp->removeEventFilter(this);
-    StopCategoryLoad();
-    StopSearchWorker();
-    FreeTabs();
+    // The features end their work before the components they use go.
+    m_categoryTree->StopCategoryLoad();
+    m_searchWorkspace->StopSearchWorker();
+    m_searchWorkspace->FreeTabs();
     Taobaoke_Items1.reset();
     Taobao_Itemcats1.reset();
     Taobao_Items1.reset();
@@ -155,249 +149,6 @@ TForm1::~TForm1() {
     // window goes, and removes the old program after exit when one was installed.
     MyUpdate1.reset();
     m_updateLink.reset();
-}
-
-void TForm1::LoadSkin() {
-    const TSkin skin = ::LoadSkin();
-    setStyleSheet(skin.styleSheet);
-    m_activeFontColor = skin.activeFontColor;
-}
-
-void TForm1::BuildMenus() {
-    bsSkinPopupMenu2 = Named(new QMenu(this), "bsSkinPopupMenu2");
-    N2 = Named(bsSkinPopupMenu2->addAction(QStringLiteral("还原")), "N2");
-    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    N2->setEnabled(false);
-    N3 = Named(bsSkinPopupMenu2->addAction(QStringLiteral("最小化")), "N3");
-    N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    N5 = Named(bsSkinPopupMenu2->addSeparator(), "N5");
-    N4 = Named(bsSkinPopupMenu2->addAction(QStringLiteral("关闭")), "N4");
-    N4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    // The shortcuts are shown in the menu and act while it is open; the window
-    // does not route key strokes to it otherwise (Ctrl+C stays copy).
-    for (QAction* a : {N2, N3, N4})
-        a->setShortcutContext(Qt::WidgetShortcut);
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
-
-    bsSkinPopupMenu3 = Named(new QMenu(this), "bsSkinPopupMenu3");
-    N6 = Named(bsSkinPopupMenu3->addAction(QStringLiteral("激活")), "N6");
-    MenuItem1 = Named(bsSkinPopupMenu3->addAction(QStringLiteral("关闭")), "MenuItem1");
-}
-
-void TForm1::BuildLayout() {
-    setFixedSize(kClientWidth, kClientHeight + kCaptionHeight);
-    m_captionBar = new TCaptionBar(this, bsSkinPopupMenu2);
-    m_captionBar->setGeometry(0, 0, kClientWidth, kCaptionHeight);
-    connect(m_captionBar, &TCaptionBar::MinimizeRequested, this, [this] { showMinimized(); });
-    connect(m_captionBar, &TCaptionBar::CloseRequested, this, [this] { close(); });
-
-    m_client = Panel(this, "ClientArea", QRect(0, kCaptionHeight, kClientWidth, kClientHeight));
-    QWidget* c = m_client;
-    Panel3 = Panel(c, "Panel3", QRect(0, 0, kClientWidth, 3));
-    Panel5 = Panel(c, "Panel5", QRect(0, kClientHeight - 3, kClientWidth, 3));
-    Panel2 = Panel(c, "Panel2", QRect(0, 3, 3, kClientHeight - 6));
-    Panel4 = Panel(c, "Panel4", QRect(kClientWidth - 3, 3, 3, kClientHeight - 6));
-
-    BuildNotebook();
-
-    Panel6 = Panel(c, "Panel6", QRect(3 + 263, 3, 3, kClientHeight - 6));
-    const QRect work(3 + 263 + 3, 3, kClientWidth - 3 - 263 - 3 - 3, kClientHeight - 6); // 672 x 667
-    Panel1 = Panel(c, "Panel1", work);
-    Panel9 = Panel(c, "Panel9", work);
-    Panel9->hide();
-    BuildWorkArea();
-    BuildShopArea();
-
-    webCount = Named(new TWebBrowser(c), "webCount");
-    webCount->setGeometry(0, -10, 0, 0);
-    Button1 = Button(c, "Button1", QString(), QRect(8, 60, 0, 0), true);
-    Button1->setDefault(true);
-}
-
-void TForm1::BuildNotebook() {
-    bsSkinNotebook1 = Named(new QTabWidget(m_client), "bsSkinNotebook1");
-    bsSkinNotebook1->setGeometry(3, 3, 263, kClientHeight - 6);
-    bsSkinNotebook1->setIconSize(QSize(16, 16));
-    bsSkinNotebook1->setUsesScrollButtons(false); // the four pages share the width
-    bsSkinNotebook1->setElideMode(Qt::ElideNone);
-    bsPngImageList1 = Pictures::NotebookIcons();
-
-    auto* page0 = Named(new QWidget, "bsSkinPage1");
-    auto* treeBox = new QVBoxLayout(page0);
-    treeBox->setContentsMargins(0, 0, 0, 0);
-    bsSkinTreeView1 = Named(new QTreeWidget(page0), "bsSkinTreeView1");
-    bsSkinTreeView1->setHeaderHidden(true);
-    bsSkinTreeView1->setColumnCount(1);
-    bsSkinTreeView1->setIndentation(19);
-    bsSkinTreeView1->setRootIsDecorated(true);
-    bsSkinTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    bsSkinTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    bsSkinTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    bsSkinTreeView1->setAllColumnsShowFocus(true);
-    bsSkinTreeView1->setIconSize(QSize(16, 16));
-    bsSkinTreeView1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    bsSkinTreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    treeBox->addWidget(bsSkinTreeView1);
-    ImageList3 = Pictures::CategoryIcons();
-
-    auto* page1 = Named(new QWidget, "bsSkinPage2");
-    ViewWithBar(page1, web2, "web2", ScrollBar2, "ScrollBar2");
-    // The seller list sits on a page of its own that many sessions never
-    // open: its view keeps the last list written and starts its renderer,
-    // and loads the list's credit icons, only when that page is first shown.
-    web2->DeferUntilShown();
-    auto* page2 = Named(new QWidget, "bsSkinPage3");
-    ViewWithBar(page2, web3, "web3", ScrollBar3, "ScrollBar3");
-    auto* page3 = Named(new QWidget, "bsSkinPage4");
-    ViewWithBar(page3, web4, "web4", ScrollBar4, "ScrollBar4");
-
-    bsSkinNotebook1->addTab(page0, QIcon(bsPngImageList1[0]), QStringLiteral("商品类目"));
-    bsSkinNotebook1->addTab(page1, QIcon(bsPngImageList1[1]), QStringLiteral("淘宝卖家"));
-    bsSkinNotebook1->addTab(page2, QIcon(bsPngImageList1[2]), QStringLiteral("淘宝频道"));
-    bsSkinNotebook1->addTab(page3, QIcon(bsPngImageList1[3]), QStringLiteral("热门活动"));
-    bsSkinNotebook1->setCurrentIndex(0);
-}
-
-void TForm1::BuildFilterBar() {
-    bsSkinPanel1 = Panel(Panel1, "bsSkinPanel1", QRect(0, 0, Panel1->width(), 59));
-    QWidget* bar = bsSkinPanel1;
-
-    bsSkinStdLabel1 = Label(bar, "bsSkinStdLabel1", QStringLiteral("关键字："), QPoint(21, 10));
-    bsSkinComboBox1 = DropDownList(bar, "bsSkinComboBox1", QRect(68, 6, 133, 20));
-    bsSkinComboBox1->setEditable(true);
-    bsSkinComboBox1->setInsertPolicy(QComboBox::NoInsert); // the history is kept by the search
-    bsSkinComboBox1->setCurrentText(QString());
-
-    ImageList1 = Pictures::SortLabels();
-    bsSkinComboBoxEx3 = DropDownList(bar, "bsSkinComboBoxEx3", QRect(204, 6, 133, 20));
-    bsSkinComboBoxEx3->setIconSize(QSize(103, 14));
-    for (int i = 0; i < ImageList1.size(); ++i)
-        bsSkinComboBoxEx3->addItem(QIcon(ImageList1[i]), QString(i + 1, QLatin1Char(' ')));
-
-    bsSkinStdLabel2 = Label(bar, "bsSkinStdLabel2", QStringLiteral("价格："), QPoint(345, 10));
-    for (auto [spin, name, x, value] : {std::tuple{&bsSkinSpinEdit1, "bsSkinSpinEdit1", 380, 0},
-                                        std::tuple{&bsSkinSpinEdit2, "bsSkinSpinEdit2", 464, 999999999}}) {
-        QSpinBox* s = Named(new QSpinBox(bar), name);
-        s->setGeometry(x, 6, 81, 20);
-        s->setRange(0, 999999999);
-        s->setSingleStep(1);
-        s->findChild<QLineEdit*>()->setMaxLength(9);
-        s->setValue(value);
-        *spin = s;
-    }
-
-    bsSkinCheckRadioBox1 = Named(new QCheckBox(QStringLiteral("消保"), bar), "bsSkinCheckRadioBox1");
-    bsSkinCheckRadioBox1->setGeometry(550, 9, 52, 16);
-    bsSkinCheckRadioBox1->setChecked(false);
-
-    bsSkinLinkImage1 = Named(new TPictureButton(bar), "bsSkinLinkImage1");
-    bsSkinLinkImage1->setGeometry(608, 12, 57, 31);
-    bsSkinLinkImage1->SetPicture(Pictures::SearchButton());
-
-    bsSkinStdLabel3 = Label(bar, "bsSkinStdLabel3", QStringLiteral("信用区间："), QPoint(9, 36));
-    ImageList2 = Pictures::CreditRanks();
-    for (auto [box, name, x] : {std::tuple{&bsSkinComboBoxEx1, "bsSkinComboBoxEx1", 68},
-                                std::tuple{&bsSkinComboBoxEx2, "bsSkinComboBoxEx2", 204}}) {
-        QComboBox* b = DropDownList(bar, name, QRect(x, 31, 133, 20));
-        b->setIconSize(QSize(88, 22));
-        for (const QPixmap& rank : ImageList2)
-            b->addItem(QIcon(rank), QString());
-        *box = b;
-    }
-
-    bsSkinStdLabel4 = Label(bar, "bsSkinStdLabel4", QStringLiteral("所在："), QPoint(345, 35));
-    bsSkinComboBox3 = DropDownList(bar, "bsSkinComboBox3", QRect(380, 31, 81, 20));
-    for (std::string_view area : AreaCaptions)
-        bsSkinComboBox3->addItem(QString::fromUtf8(area.data(), static_cast<qsizetype>(area.size())));
-    bsSkinComboBox3->setCurrentIndex(0);
-    bsSkinComboBox3->setMaxVisibleItems(20);
-
-    bsSkinComboBox4 = DropDownList(bar, "bsSkinComboBox4", QRect(464, 31, 81, 20));
-    bsSkinComboBox4->addItems({QStringLiteral("大图显示"), QStringLiteral("列表显示")});
-    bsSkinComboBox4->setCurrentIndex(0);
-
-    Image1 = Named(new TPictureButton(bar), "Image1");
-    Image1->setGeometry(550, 28, 25, 25);
-    Image1->SetPicture(Pictures::Calculator());
-    Image2 = Named(new TPictureButton(bar), "Image2");
-    Image2->setGeometry(577, 28, 25, 25);
-    Image2->SetPicture(Pictures::Browser());
-    Image2->setToolTip(QStringLiteral("打开浏览器"));
-    connect(Image1, &TPictureButton::clicked, this, &TForm1::Image1Click);
-    connect(Image2, &TPictureButton::clicked, this, &TForm1::Image2Click);
-}
-
-void TForm1::BuildWorkArea() {
-    BuildFilterBar();
-    const int w = Panel1->width(), h = Panel1->height();
-    constexpr int footer = 21, gap = 2, strip = 24;
-    const int tabsTop = 59, tabsHeight = h - 59 - gap - footer;
-
-    bsSkinTabControl1 = Named(new QTabBar(Panel1), "bsSkinTabControl1");
-    bsSkinTabControl1->setGeometry(0, tabsTop, w, strip);
-    bsSkinTabControl1->setTabsClosable(true);
-    bsSkinTabControl1->setMovable(false);
-    bsSkinTabControl1->setExpanding(false);
-    bsSkinTabControl1->setUsesScrollButtons(true);
-    bsSkinTabControl1->setDrawBase(false);
-    bsSkinTabControl1->setAttribute(Qt::WA_Hover); // hot tracking
-    bsSkinTabControl1->setMouseTracking(true);
-    bsSkinTabControl1->setContextMenuPolicy(Qt::CustomContextMenu); // the tab menu (search/)
-
-    bsSkinTabControl1Page =
-        Panel(Panel1, "bsSkinTabControl1Page", QRect(0, tabsTop + strip, w, tabsHeight - strip));
-    ViewWithBar(bsSkinTabControl1Page, web, "web", ScrollBar, "ScrollBar");
-    // Going back to the result page shown before shows it again at once: it
-    // stays alive, as a browser keeps its tabs.
-    web->KeepDocuments(kResultPagesKept);
-
-    Panel8 = Panel(Panel1, "Panel8", QRect(0, h - footer - gap, w, gap));
-    Panel7 = Panel(Panel1, "Panel7", QRect(0, h - footer, w, footer));
-    Label1 = Label(Panel7, "Label1", QStringLiteral("网址："), QPoint(3, 4));
-    bsSkinLinkLabel1 = Named(new QLabel(QStringLiteral("淘宝官网"), Panel7), "bsSkinLinkLabel1");
-    bsSkinLinkLabel1->setGeometry(41, 4, 130, 17);
-    bsSkinLinkLabel1->setCursor(Qt::PointingHandCursor);
-    bsSkinLinkLabel1->installEventFilter(this);
-
-    // Docked right, from left to right: first, previous, page list, next, last.
-    constexpr int bw = 40, listW = 36;
-    int x = w - (4 * bw + listW);
-    IndexBut = Button(Panel7, "IndexBut", QStringLiteral("首页"), QRect(x, 0, bw, footer), false);
-    BackBut = Button(Panel7, "BackBut", QStringLiteral("上页"), QRect(x += bw, 0, bw, footer), false);
-    ComboBoxPage = DropDownList(Panel7, "ComboBoxPage", QRect(x += bw, 0, listW, footer));
-    ComboBoxPage->setEnabled(false);
-    NextBut = Button(Panel7, "NextBut", QStringLiteral("下页"), QRect(x += listW, 0, bw, footer), false);
-    TailBut = Button(Panel7, "TailBut", QStringLiteral("尾页"), QRect(x += bw, 0, bw, footer), false);
-}
-
-void TForm1::BuildShopArea() {
-    const int w = Panel9->width(), h = Panel9->height();
-    constexpr int footer = 21, gap = 5;
-    Panel10 = Panel(Panel9, "Panel10", QRect(0, h - footer, w, footer));
-    Panel11 = Panel(Panel9, "Panel11", QRect(0, h - footer - gap, w, gap));
-    auto* shop = Panel(Panel9, "ShopPage", QRect(0, 0, w, h - footer - gap));
-    ViewWithBar(shop, webShop, "webShop", MyScrollBar1, "MyScrollBar1");
-    // The shop area starts hidden; many sessions never open a shop, so its
-    // view starts its renderer only when a shop is first shown.
-    webShop->DeferUntilShown();
-
-    // Docked right, from left to right.
-    constexpr int modeW = 73, bw = 40, listW = 36;
-    int x = w - (modeW + 4 * bw + listW);
-    ComboBox2 = DropDownList(Panel10, "ComboBox2", QRect(x, 0, modeW, footer));
-    ComboBox2->addItems({QStringLiteral("列表显示"), QStringLiteral("大图显示")});
-    ComboBox2->setCurrentIndex(0);
-    bsSkinButtonLabel4 = Button(Panel10, "bsSkinButtonLabel4", QStringLiteral("首页"),
-                                QRect(x += modeW, 0, bw, footer), false);
-    bsSkinButtonLabel1 =
-        Button(Panel10, "bsSkinButtonLabel1", QStringLiteral("上页"), QRect(x += bw, 0, bw, footer), false);
-    ComboBox1 = DropDownList(Panel10, "ComboBox1", QRect(x += bw, 0, listW, footer));
-    bsSkinButtonLabel2 = Button(Panel10, "bsSkinButtonLabel2", QStringLiteral("下页"),
-                                QRect(x += listW, 0, bw, footer), false);
-    bsSkinButtonLabel3 =
-        Button(Panel10, "bsSkinButtonLabel3", QStringLiteral("尾页"), QRect(x += bw, 0, bw, footer), false);
 }
 
 // ---- start-up ----
@@ -426,7 +177,7 @@ void TForm1::FormCreate() {
     PrepareViews();      // 9
     // The first search, asked for by the category root, takes its snapshot
     // now that the defaults are set, rather than once the window is shown.
-    StartQueuedSearch();
+    m_searchWorkspace->StartQueuedSearch();
 }
 
 void TForm1::HookScrollBars() {
@@ -465,7 +216,7 @@ void TForm1::PrepareViews() {
     // The counter page counts the visit by loading; nothing shows it, so its
     // renderer is let go once it has.
     webCount->ReleaseWhenLoaded();
-    if (m_requestRunning) HoldCounterForFirstPage();
+    if (m_searchWorkspace->RequestRunning()) HoldCounterForFirstPage();
     webCount->Navigate(QString::fromStdString(ServerUrl + CountPath));
 }
 
@@ -477,7 +228,7 @@ void TForm1::HoldCounterForFirstPage() {
     constexpr int kLatestMs = 3000;
     webCount->HoldLoads();
     m_counterWait = connect(web, &TWebBrowser::DocumentComplete, this, [this] {
-        if (!m_requestRunning) ResumeCounter();
+        if (!m_searchWorkspace->RequestRunning()) ResumeCounter();
     });
     QTimer::singleShot(kLatestMs, this, &TForm1::ResumeCounter);
 }
@@ -583,6 +334,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
         bsSkinLinkLabel1Click();
         return true;
     }
+    // Double clicks on the tab strip, with the button that made them.
+    if (watched == bsSkinTabControl1 && e->type() == QEvent::MouseButtonDblClick) {
+        const auto* me = static_cast<QMouseEvent*>(e);
+        bsSkinTabControl1MouseDown(me->button(), true, me->position().toPoint());
+        return true;
+    }
     return ApplicationEvents1Message(watched, e);
 }
 
@@ -652,3 +409,139 @@ bool TForm1::ApplicationEvents1Message(QObject* target, QEvent* event) {
     }
     return false;
 }
+
+// ---- where the features meet ----
+
+void TForm1::ConnectHandlers() {
+    // Filter bar and result tabs; Enter reaches Button1Click through the
+    // window's shortcut.
+    connect(bsSkinLinkImage1, &TPictureButton::clicked, this, [this] { bsSkinLinkImage1Click(); });
+    // Only another entry searches; picking the entry already shown does not.
+    // Showing a tab restores the entry with this signal blocked.
+    connect(bsSkinComboBoxEx3, &QComboBox::currentIndexChanged, this,
+            [this](int) { bsSkinComboBoxEx3Change(); });
+    connect(bsSkinComboBox4, &QComboBox::activated, this, [this](int) { bsSkinComboBox4Change(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(bsSkinTabControl1, &QTabBar::currentChanged, this, [this](int) { bsSkinTabControl1Change(); });
+    connect(bsSkinTabControl1, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (!bsSkinTabControl1Close(index)) return;
+        QSignalBlocker block(bsSkinTabControl1);
+        bsSkinTabControl1->removeTab(index);
+    });
+    connect(bsSkinTabControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        bsSkinTabControl1ContextPopup(pos);
+        bsSkinPopupMenu3->popup(bsSkinTabControl1->mapToGlobal(pos));
+    });
+    connect(N6, &QAction::triggered, this, [this] { N6Click(); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+
+    // Pager
+    connect(IndexBut, &QPushButton::clicked, this, [this] { IndexButClick(); });
+    connect(BackBut, &QPushButton::clicked, this, [this] { BackButClick(); });
+    connect(NextBut, &QPushButton::clicked, this, [this] { NextButClick(); });
+    connect(TailBut, &QPushButton::clicked, this, [this] { TailButClick(); });
+    connect(ComboBoxPage, &QComboBox::activated, this, [this](int index) { ComboBoxPageChange(index); });
+
+    // Category tree: a category chosen searches it; the tabs let go of the
+    // nodes it deletes.
+    connect(bsSkinTreeView1, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* node) { bsSkinTreeView1Expanding(node); });
+    connect(bsSkinTreeView1, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node, QTreeWidgetItem*) { bsSkinTreeView1Change(node); });
+    connect(m_categoryTree, &TCategoryTree::CategoryChosen, m_searchWorkspace,
+            &TSearchWorkspace::CategoryChosen);
+    connect(m_categoryTree, &TCategoryTree::NodeRemoving, m_searchWorkspace, &TSearchWorkspace::ForgetNode);
+    // The seller list follows the result page shown.
+    connect(m_searchWorkspace, &TSearchWorkspace::TabShown, this, [this] { RenderSellerList(); });
+
+    // Left notebook and the published pages
+    connect(bsSkinNotebook1, &QTabWidget::currentChanged, this,
+            [this](int index) { bsSkinNotebook1PageChanged(index); });
+    connect(web3, &TWebBrowser::DocumentComplete, this, [this](const QString&) { web3DocumentComplete(); });
+    connect(web4, &TWebBrowser::DocumentComplete, this, [this](const QString&) { web4DocumentComplete(); });
+
+    // Seller list and shop
+    connect(web2, &TWebBrowser::BeforeNavigate2, this,
+            [this](const QString& url, bool* cancel) { web2BeforeNavigate2(url, cancel); });
+    connect(webShop, &TWebBrowser::BeforeNavigate2, this,
+            [this](const QString& url, bool* cancel) { webShopBeforeNavigate2(url, cancel); });
+    connect(bsSkinButtonLabel4, &QPushButton::clicked, this, [this] { bsSkinButtonLabel4Click(); });
+    connect(bsSkinButtonLabel1, &QPushButton::clicked, this, [this] { bsSkinButtonLabel1Click(); });
+    connect(bsSkinButtonLabel2, &QPushButton::clicked, this, [this] { bsSkinButtonLabel2Click(); });
+    connect(bsSkinButtonLabel3, &QPushButton::clicked, this, [this] { bsSkinButtonLabel3Click(); });
+    // A page chosen by the user, also the one already shown; refilling the list does not count.
+    connect(ComboBox1, &QComboBox::activated, this, [this](int index) { ComboBox1Change(index); });
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this](int) { ComboBox2Change(); });
+}
+
+void TForm1::WMSearchFailed() {
+    ResumeCounter(); // no result page to wait for
+    m_searchWorkspace->WMSearchFailed();
+}
+
+void TForm1::RenderSellerList() {
+    m_sellerPanel->RenderSellerList(m_searchWorkspace->CurrentItems());
+}
+
+void TForm1::bsSkinNotebook1PageChanged(int index) {
+    if (index == 0) m_sellerPanel->HideShop();
+    m_publishedPages->bsSkinNotebook1PageChanged(index);
+}
+
+// ---- handed on to the search workspace ----
+
+// clang-format off
+void TForm1::StartSearch() { m_searchWorkspace->StartSearch(); }
+void TForm1::Button1Click() { m_searchWorkspace->Button1Click(); }
+void TForm1::bsSkinLinkImage1Click() { m_searchWorkspace->bsSkinLinkImage1Click(); }
+void TForm1::bsSkinComboBoxEx3Change() { m_searchWorkspace->bsSkinComboBoxEx3Change(); }
+void TForm1::NormalizeFilters() { m_searchWorkspace->NormalizeFilters(); }
+bool TForm1::FindTab(int& index) { return m_searchWorkspace->FindTab(index); }
+void TForm1::AddKeywordHistory() { m_searchWorkspace->AddKeywordHistory(); }
+void TForm1::EnableFilterBar(bool on) { m_searchWorkspace->EnableFilterBar(on); }
+void TForm1::RunSearch(Tbk_Items_Cond cond) { m_searchWorkspace->RunSearch(std::move(cond)); }
+void TForm1::WMSearchDone() { m_searchWorkspace->WMSearchDone(); }
+void TForm1::StoreSearchResult() { m_searchWorkspace->StoreSearchResult(); }
+void TForm1::CopyResultsToTab() { m_searchWorkspace->CopyResultsToTab(); }
+void TForm1::ShowTab(int index) { m_searchWorkspace->ShowTab(index); }
+void TForm1::bsSkinTabControl1Change() { m_searchWorkspace->bsSkinTabControl1Change(); }
+bool TForm1::bsSkinTabControl1Close(int index) { return m_searchWorkspace->bsSkinTabControl1Close(index); }
+void TForm1::bsSkinTabControl1ContextPopup(const QPoint& pos) { m_searchWorkspace->bsSkinTabControl1ContextPopup(pos); }
+void TForm1::bsSkinTabControl1MouseDown(Qt::MouseButton button, bool doubleClick, const QPoint& pos) { m_searchWorkspace->bsSkinTabControl1MouseDown(button, doubleClick, pos); }
+void TForm1::N6Click() { m_searchWorkspace->N6Click(); }
+void TForm1::MenuItem1Click() { m_searchWorkspace->MenuItem1Click(); }
+void TForm1::RenderResults() { m_searchWorkspace->RenderResults(); }
+void TForm1::RenderListPage() { m_searchWorkspace->RenderListPage(); }
+void TForm1::RenderPicturePage() { m_searchWorkspace->RenderPicturePage(); }
+void TForm1::bsSkinComboBox4Change() { m_searchWorkspace->bsSkinComboBox4Change(); }
+void TForm1::UpdatePager() { m_searchWorkspace->UpdatePager(); }
+void TForm1::GoToPage() { m_searchWorkspace->GoToPage(); }
+void TForm1::IndexButClick() { m_searchWorkspace->IndexButClick(); }
+void TForm1::BackButClick() { m_searchWorkspace->BackButClick(); }
+void TForm1::NextButClick() { m_searchWorkspace->NextButClick(); }
+void TForm1::TailButClick() { m_searchWorkspace->TailButClick(); }
+void TForm1::ComboBoxPageChange(int index) { m_searchWorkspace->ComboBoxPageChange(index); }
+
+// ---- handed on to the browsing panels ----
+
+void TForm1::LoadCategoryRoot() { m_categoryTree->LoadCategoryRoot(); }
+void TForm1::bsSkinTreeView1Expanding(QTreeWidgetItem* node) { m_categoryTree->bsSkinTreeView1Expanding(node); }
+void TForm1::bsSkinTreeView1Change(QTreeWidgetItem* node) { m_categoryTree->bsSkinTreeView1Change(node); }
+void TForm1::ClearSellers() { m_sellerPanel->ClearSellers(); }
+void TForm1::web2BeforeNavigate2(const QString& url, bool* cancel) { m_sellerPanel->web2BeforeNavigate2(url, cancel); }
+bool TForm1::ShowShop(bool fromPager) { return m_sellerPanel->ShowShop(fromPager); }
+void TForm1::RenderShop() { m_sellerPanel->RenderShop(); }
+void TForm1::RenderShopListPage() { m_sellerPanel->RenderShopListPage(); }
+void TForm1::RenderShopPicturePage() { m_sellerPanel->RenderShopPicturePage(); }
+void TForm1::UpdateShopPager() { m_sellerPanel->UpdateShopPager(); }
+void TForm1::bsSkinButtonLabel4Click() { m_sellerPanel->bsSkinButtonLabel4Click(); }
+void TForm1::bsSkinButtonLabel1Click() { m_sellerPanel->bsSkinButtonLabel1Click(); }
+void TForm1::bsSkinButtonLabel2Click() { m_sellerPanel->bsSkinButtonLabel2Click(); }
+void TForm1::bsSkinButtonLabel3Click() { m_sellerPanel->bsSkinButtonLabel3Click(); }
+void TForm1::ComboBox1Change(int index) { m_sellerPanel->ComboBox1Change(index); }
+void TForm1::ComboBox2Change() { m_sellerPanel->ComboBox2Change(); }
+void TForm1::webShopBeforeNavigate2(const QString& url, bool* cancel) { m_sellerPanel->webShopBeforeNavigate2(url, cancel); }
+void TForm1::OpenShopItem(int k) { m_sellerPanel->OpenShopItem(k); }
+void TForm1::web3DocumentComplete() { m_publishedPages->web3DocumentComplete(); }
+void TForm1::web4DocumentComplete() { m_publishedPages->web4DocumentComplete(); }
+// clang-format on
