@@ -12,7 +12,6 @@
 // way.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -31,6 +30,7 @@
 #include "service/Request.h"
 #include "shell/Unit1.h"
 #include "tests/support/ProxyProcess.h"
+#include "tests/support/Wait.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
 
@@ -38,8 +38,9 @@ namespace {
 
 using bench::ArmPaintStamp;
 using bench::WaitForPaintStamp;
-using bench::WaitUntil;
 using bench::WallMs;
+
+constexpr int kWaitMs = 20000; // for a search, a switch or the first page
 
 // Time of the completion message's arrival at the window.
 class DoneWatch : public QObject {
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     // The paint stamp of the document completed last; wall ms.
     auto painted = [&] { return WaitForPaintStamp(form.web->View()->page(), mark); };
     auto idle = [&] { return g_searchIdle && form.bsSkinLinkImage1->isEnabled(); };
-    if (!WaitUntil([&] { return form.m_tabs.size() == 1 && idle(); })) {
+    if (!WaitUntil([&] { return form.m_tabs.size() == 1 && idle(); }, kWaitMs)) {
         std::fprintf(stderr, "first search did not finish\n");
         return 1;
     }
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
         const double wall0 = WallMs();
         const qint64 clicked = clock.nsecsElapsed();
         form.StartSearch();
-        if (!WaitUntil([&] { return watch.at > 0 && loadedAt > watch.at && idle(); })) {
+        if (!WaitUntil([&] { return watch.at > 0 && loadedAt > watch.at && idle(); }, kWaitMs)) {
             std::fprintf(stderr, "search %d did not finish\n", r);
             return 1;
         }
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
         qint64 t0 = clock.nsecsElapsed();
         loadedAt = -1;
         form.bsSkinTabControl1->setCurrentIndex(other);
-        WaitUntil([&] { return loadedAt > t0; });
+        WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
         tabSwitch.Add((loadedAt - t0) / 1e6);
         tabPaint.Add(painted() - w0);
         w0 = WallMs();
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
         loadedAt = -1;
         form.bsSkinComboBox4->setCurrentIndex(form.bsSkinComboBox4->currentIndex() == 1 ? 0 : 1);
         emit form.bsSkinComboBox4->activated(form.bsSkinComboBox4->currentIndex());
-        WaitUntil([&] { return loadedAt > t0; });
+        WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
         modeSwitch.Add((loadedAt - t0) / 1e6);
         modePaint.Add(painted() - w0);
         if (r < 0)
@@ -201,10 +202,8 @@ int main(int argc, char** argv) {
             loadedAt = -1;
             form.bsSkinComboBox4->setCurrentIndex(mode);
             emit form.bsSkinComboBox4->activated(mode);
-            WaitUntil([&] { return loadedAt > t0; });
-            QEventLoop loop; // let the pictures arrive and the view paint
-            QTimer::singleShot(1500, &loop, &QEventLoop::quit);
-            loop.exec();
+            WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
+            Settle(1500); // let the pictures arrive and the view paint
             const QString path = shots + (mode == 1 ? "/search-list.png" : "/search-pictures.png");
             std::printf("%s %s\n", qPrintable(path), form.grab().save(path) ? "saved" : "NOT saved");
         }

@@ -50,6 +50,7 @@
 #include "service/Request.h"
 #include "shell/Unit1.h"
 #include "tests/support/ProxyProcess.h"
+#include "tests/support/Wait.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
 
@@ -57,7 +58,6 @@ namespace {
 
 using bench::Memory;
 using bench::TreeMemory;
-using bench::WaitUntil;
 
 constexpr const char* kQtMark = "bench_soak qt message: ";
 constexpr int kOperationTimeoutMs = 20000;
@@ -98,13 +98,6 @@ QString ProcessName(pid_t pid) {
     if (name == QLatin1String("zygote") && type(parent) == QLatin1String("zygote"))
         name = QStringLiteral("renderer");
     return name + QLatin1Char('/') + QString::number(pid);
-}
-
-// Runs the event loop for ms (never a sleep: the views must keep working).
-void Settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // Memory readings taken during the run: operations done, figures.
@@ -203,9 +196,10 @@ public:
         QElapsedTimer clock;
         clock.start();
         if (!Run(kind)) return true; // nothing to do after all; not counted
+        // Asked every millisecond: the time taken is the operation's figure.
         const bool done =
             WaitUntil([&] { return Idle() && (m_documents > documents || m_notFound > notFound); },
-                      kOperationTimeoutMs);
+                      kOperationTimeoutMs, 1);
         if (!counted) return done;
         ++m_operations;
         m_timings[kind].ms.push_back(clock.nsecsElapsed() / 1e6);

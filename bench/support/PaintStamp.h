@@ -6,16 +6,15 @@
 // clock and read back afterwards, so the reading's own delay does not count.
 #pragma once
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
 #include <chrono>
-#include <functional>
+#include <memory>
+
+#include "tests/support/Wait.h"
 
 namespace bench {
 
@@ -24,19 +23,6 @@ inline double WallMs() {
     using namespace std::chrono;
     return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()) /
            1e3;
-}
-
-// Turns the event loop until done() or ms have passed.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 // Arms the stamp with serial `mark` in the document the page holds now.
@@ -62,21 +48,23 @@ inline void ArmPaintStamp(QWebEnginePage* page, int mark) {
 
 // Waits for the stamp with serial `mark`: its wall time, or 0 when it did not
 // come within the wait. Read now and then only: every reading is work for the
-// page's thread.
+// page's thread. Each reading waits for the page's answer inside the wait for
+// the stamp; an answer that comes after its own wait gave up lands in the
+// shared value, not in a stack frame that is gone.
 inline double WaitForPaintStamp(QWebEnginePage* page, int mark) {
     double at = 0;
-    WaitUntil([&] {
-        QEventLoop pause;
-        QTimer::singleShot(8, &pause, &QEventLoop::quit);
-        pause.exec();
-        double read = -1;
-        page->runJavaScript(
-            QStringLiteral("(window.__paint && window.__paint.mark === %1) ? window.__paint.at : 0")
-                .arg(mark),
-            QWebEngineScript::ApplicationWorld, [&read](const QVariant& v) { read = v.toDouble(); });
-        if (!WaitUntil([&] { return read >= 0; }, 5000)) return false;
-        return (at = read) > 0;
-    });
+    WaitUntil(
+        [&] {
+            Settle(8);
+            auto read = std::make_shared<double>(-1);
+            page->runJavaScript(
+                QStringLiteral("(window.__paint && window.__paint.mark === %1) ? window.__paint.at : 0")
+                    .arg(mark),
+                QWebEngineScript::ApplicationWorld, [read](const QVariant& v) { *read = v.toDouble(); });
+            if (!WaitUntil([&] { return *read >= 0; }, 5000)) return false;
+            return (at = *read) > 0;
+        },
+        20000);
     return at;
 }
 

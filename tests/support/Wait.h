@@ -11,8 +11,9 @@
 
 // Runs the event loop until pred() holds or timeoutMs passes; true once pred()
 // was seen to hold. It is not asked again after that: a predicate that reads a
-// page may see the page change the moment after.
-inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000) {
+// page may see the page change the moment after. pred() is asked every pollMs;
+// a benchmark that times the wait itself asks more often.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000, int pollMs = 5) {
     if (pred()) return true;
     bool held = false;
     QEventLoop loop;
@@ -23,7 +24,7 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 15000) 
         loop.quit();
     });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(5);
+    poll.start(pollMs);
     limit.setSingleShot(true);
     limit.start(timeoutMs);
     loop.exec();
