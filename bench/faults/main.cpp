@@ -37,6 +37,7 @@
 #include "tests/support/LocalServer.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
+#include "ui/Application.h"
 #include "ui/Messages.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
@@ -356,14 +357,10 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
 
 int RunChild(int argc, char** argv) {
     const std::string mode = argv[2];
-    HttpGlobalInit();
-    TWebBrowser::RegisterSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int qtArgc = 1;
     char name[] = "bench_faults";
     char* qtArgv[] = {name, nullptr};
-    QApplication app(qtArgc, qtArgv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    TApplication app(qtArgc, qtArgv);
     // A shop that cannot be fetched opens the seller's page outside: recorded,
     // never launched.
     RecordingPlatform platform;

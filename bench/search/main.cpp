@@ -10,7 +10,6 @@
 // notification (the window's load event: pictures loaded); "painted" is the
 // paint stamp of bench/support/PaintStamp.h. Both paths are measured the same
 // way.
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -31,6 +30,7 @@
 #include "shell/Unit1.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/Wait.h"
+#include "ui/Application.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
 
@@ -67,9 +67,7 @@ struct Figures {
 } // namespace
 
 int main(int argc, char** argv) {
-    HttpGlobalInit();
-    TWebBrowser::RegisterSchemes();
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QString shots;
     int rounds = 15;
     for (int i = 1; i < argc; ++i)

@@ -24,7 +24,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalBlocker>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -46,11 +45,11 @@
 
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
-#include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/Wait.h"
+#include "ui/Application.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
 
@@ -334,17 +333,11 @@ double Slope(const Readings& readings, long Memory::*figure) {
 
 int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool reload) {
     qInstallMessageHandler(ForwardQtMessage);
-    HttpGlobalInit();
-    TWebBrowser::RegisterSchemes();
     if (reload) TWebBrowser::SetInPlaceWrites(false);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int argc = 1;
     char name[] = "bench_soak";
     char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    // As the program's own entry sets it up.
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    TApplication app(argc, argv);
     ProxyProcess proxy;
     ServerUrl = proxy.baseUrl();
     FallbackServerUrl = proxy.baseUrl();

@@ -9,7 +9,6 @@
 // With VELMORA_BENCH_DETAIL=1 in the environment, each child also lists its
 // processes on stderr (kind, PSS, own pages), and the window which renderer
 // each of its views has.
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -35,6 +34,7 @@
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
+#include "ui/Application.h"
 #include "ui/web/WebBrowser.h"
 
 namespace {
@@ -62,14 +62,13 @@ void PrintTree(pid_t root) {
 // Child: prints "<ms from exec to painted> <pss kB>" once its page is painted
 // (bench/support/PaintStamp.h: the same definition for the window and the bare
 // view). `started` is the parent's wall clock just before the child started.
+// The window and the bare programs are set up alike, by the program's own
+// application object; only the window differs.
 int RunChild(const std::string& mode, const std::string& server, const std::string& shot, double started) {
-    HttpGlobalInit();
-    TWebBrowser::RegisterSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     int argc = 1;
     char name[] = "bench_startup";
     char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     bool reported = false;
     auto report = [&](QWebEnginePage* page) {
         if (reported) return;
