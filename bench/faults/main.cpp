@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -24,13 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
@@ -44,6 +43,8 @@
 
 namespace {
 
+using bench::NowMs;
+
 constexpr const char* kUpdatePath = "/aobao/III/update.zip";
 constexpr double kSilenceGoalMs = 15000, kSilenceToleranceMs = 1000, kQuitGoalMs = 2000;
 
@@ -52,12 +53,6 @@ QString LoadAverage() {
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0))
                                        : QStringLiteral("?");
-}
-
-double NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // ---- the reference proxy's control paths ----
@@ -382,38 +377,12 @@ int RunChild(int argc, char** argv) {
 
 // ---- the parent ----
 
-struct ChildRun {
-    bool finished = false;
-    bool crashed = false;
-    int exitCode = -1;
-    double endedAt = 0;
-    QStringList lines;
-    QByteArray errors;
-
-    QString Value(const QString& key) const {
-        for (const QString& l : lines)
-            if (l.startsWith(key + QStringLiteral(": "))) return l.mid(key.size() + 2);
-        return {};
-    }
-};
+using bench::ChildRun;
 
 ChildRun Spawn(const char* self, const QStringList& args, int limitMs) {
-    QProcess child;
-    child.start(QString::fromLocal8Bit(self), QStringList{QStringLiteral("--child")} + args);
-    ChildRun run;
-    if (!child.waitForStarted(10000)) return run;
-    run.finished = child.waitForFinished(limitMs);
-    run.endedAt = NowMs();
-    if (!run.finished) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    run.crashed = child.exitStatus() == QProcess::CrashExit;
-    run.exitCode = child.exitCode();
-    for (const QByteArray& l : child.readAllStandardOutput().split('\n'))
-        if (!l.trimmed().isEmpty()) run.lines << QString::fromUtf8(l);
-    run.errors = child.readAllStandardError();
-    return run;
+    bench::ChildOptions options;
+    options.limitMs = limitMs;
+    return bench::RunChildProcess(self, args, options);
 }
 
 // The last lines a child wrote to its error output, for a run that failed.
@@ -425,7 +394,8 @@ void ShowErrors(const ChildRun& run) {
 
 // Prints a child's figures; false when it gave none.
 bool Relay(const char* what, const ChildRun& run) {
-    if (!run.finished || run.crashed || run.exitCode != 0 || run.lines.isEmpty()) {
+    const QStringList lines = run.Lines();
+    if (!run.finished || run.crashed || run.exitCode != 0 || lines.isEmpty()) {
         std::printf("%s: not measured (%s)\n", what,
                     !run.finished ? "the child did not end in time"
                     : run.crashed ? "the child crashed"
@@ -433,7 +403,7 @@ bool Relay(const char* what, const ChildRun& run) {
         ShowErrors(run);
         return false;
     }
-    for (const QString& l : run.lines)
+    for (const QString& l : lines)
         std::printf("%s\n", qPrintable(l));
     return true;
 }

@@ -18,10 +18,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -43,6 +42,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/ChildProcess.h"
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
 #include "service/Request.h"
@@ -435,23 +435,8 @@ struct Tally {
 };
 
 int RunParent(const char* self, int operations, int warmUp, int maxTabs, bool fewPictures, bool reload) {
-    int argc = 1;
-    char name[] = "bench_soak";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     QElapsedTimer wall;
     wall.start();
-    QProcess child;
-    QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] {
-        const QByteArray out = child.readAllStandardOutput();
-        std::fwrite(out.constData(), 1, out.size(), stdout);
-        std::fflush(stdout);
-    });
-    QByteArray err;
-    QObject::connect(&child, &QProcess::readyReadStandardError, [&] { err += child.readAllStandardError(); });
-    QEventLoop loop;
-    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&child, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     std::printf("bench_soak: the window offscreen against the reference proxy; mixed searches, page changes, "
                 "tab switches and closes, each awaited\n");
     std::fflush(stdout);
@@ -468,20 +453,20 @@ int RunParent(const char* self, int operations, int warmUp, int maxTabs, bool fe
         QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
         (env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QStringLiteral(" --js-flags=--expose-gc"))
             .trimmed());
-    child.setProcessEnvironment(env);
-    child.start(QString::fromLocal8Bit(self),
-                {QStringLiteral("--child"), QString::number(operations), QString::number(warmUp),
-                 QString::number(maxTabs), QString::number(fewPictures), QString::number(reload)});
-    QTimer::singleShot(15 * 60 * 1000, &loop, &QEventLoop::quit); // the run's own waits are bounded
-    loop.exec();
-    if (child.state() != QProcess::NotRunning) {
+    bench::ChildOptions options;
+    options.environment = env;
+    options.echoOutput = true;
+    options.limitMs = 15 * 60 * 1000; // the run's own waits are bounded
+    const bench::ChildRun child = bench::RunChildProcess(
+        self,
+        {QString::number(operations), QString::number(warmUp), QString::number(maxTabs),
+         QString::number(fewPictures), QString::number(reload)},
+        options);
+    if (!child.started)
+        std::printf("the run did not start\n");
+    else if (!child.finished)
         std::printf("the run did not end within 15 minutes\n");
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    const QByteArray rest = child.readAllStandardOutput();
-    std::fwrite(rest.constData(), 1, rest.size(), stdout);
-    err += child.readAllStandardError();
+    const QByteArray& err = child.errors;
 
     // Qt's messages in the window's process arrive marked; every other line is
     // Chromium's (its browser side in that process, or a WebEngine process).
@@ -503,8 +488,8 @@ int RunParent(const char* self, int operations, int warmUp, int maxTabs, bool fe
     std::printf("lines on stderr in all: %d\n", lines);
     std::printf("warnings: %d\n", qt.count + chromium.count);
     std::printf("wall time: %.0f s\n", wall.elapsed() / 1e3);
-    const bool ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (!ok) std::printf("the run failed (exit code %d)\n", child.exitCode());
+    const bool ok = child.Succeeded();
+    if (!ok) std::printf("the run failed (exit code %d)\n", child.exitCode);
     return ok ? 0 : 1;
 }
 

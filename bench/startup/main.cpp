@@ -11,7 +11,6 @@
 // each of its views has.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -28,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/ChildProcess.h"
 #include "bench/support/CreditIconPort.h"
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
@@ -136,14 +136,16 @@ struct Figures {
 };
 
 Figures Spawn(const char* self, const std::string& mode, const std::string& server, const std::string& shot) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QString::fromLatin1(self),
-                {QStringLiteral("--child"), QString::fromStdString(mode), QString::fromStdString(server),
-                 QString::fromStdString(shot), QString::number(bench::WallMs(), 'f', 3)});
-    child.waitForFinished(120000);
+    bench::ChildOptions options;
+    options.limitMs = 120000;
+    options.forwardErrors = true; // the detail lists and the engine's own lines
+    const bench::ChildRun run =
+        bench::RunChildProcess(self,
+                               {QString::fromStdString(mode), QString::fromStdString(server),
+                                QString::fromStdString(shot), QString::number(bench::WallMs(), 'f', 3)},
+                               options);
     Figures f;
-    std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &f.ms, &f.pss);
+    std::sscanf(run.output.constData(), "%lf %ld", &f.ms, &f.pss);
     return f;
 }
 
