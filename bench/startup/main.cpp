@@ -5,7 +5,8 @@
 //   bench_startup --rounds N          runs every child N times (default 15)
 //   bench_startup --shot FILE         also saves a grab of the window
 //   bench_startup --port N            the proxy's port (by default the port of the
-//                                     compiled-in credit-icon address when it is free)
+//                                     compiled-in credit-icon address when it is free,
+//                                     otherwise any free port)
 // With VELMORA_BENCH_DETAIL=1 in the environment, each child also lists its
 // processes on stderr (kind, PSS, own pages), and the window which renderer
 // each of its views has.
@@ -20,20 +21,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/support/ChildProcess.h"
 #include "bench/support/CreditIconPort.h"
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
-#include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
+#include "tests/support/ProxyProcess.h"
 #include "ui/Application.h"
 #include "ui/web/WebBrowser.h"
 
@@ -158,34 +159,21 @@ int main(int argc, char** argv) {
     int rounds = 15;
     // A reference proxy of our own, where the icon address points when it can.
     const int iconPort = bench::CreditIconPort();
-    int port = iconPort ? iconPort : 20000 + static_cast<int>(getpid() % 20000);
+    int port = iconPort; // 0: the proxy takes a free port
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--shot") shot = argv[i + 1];
         if (std::string(argv[i]) == "--port") port = std::atoi(argv[i + 1]);
         if (std::string(argv[i]) == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     }
 
-    const pid_t proxy = fork();
-    if (proxy == 0) {
-        freopen("/dev/null", "w", stdout);
-        execl(VELMORA_PROXY_EXECUTABLE, VELMORA_PROXY_EXECUTABLE, "--port", std::to_string(port).c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+    std::unique_ptr<ProxyProcess> proxy;
+    try {
+        proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{}, port);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_startup: proxy did not start: %s\n", e.what());
+        return 1;
     }
-    const std::string server = "http://127.0.0.1:" + std::to_string(port);
-    {
-        HttpClient probe(1000);
-        bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
-            up = probe.Get(server + "/aobao/III/count.html").ok;
-            if (!up) usleep(100000);
-        }
-        if (!up) {
-            std::fprintf(stderr, "bench_startup: proxy did not start\n");
-            kill(proxy, SIGTERM);
-            return 1;
-        }
-    }
+    const std::string server = proxy->baseUrl();
     // Start-up times move a lot from one run to the next: each child runs
     // `rounds` times, in turn, and the medians are reported.
     std::vector<double> windowMs, bareMs, ratios;
@@ -200,13 +188,13 @@ int main(int argc, char** argv) {
         windowPss.push_back(window.pss);
         bare6Pss.push_back(bare6.pss);
     }
-    kill(proxy, SIGTERM);
-    waitpid(proxy, nullptr, 0);
+    proxy->stop();
 
     const double win = Median(windowMs), bare = Median(bareMs);
     const double pssWin = Median(windowPss), pssBare = Median(bare6Pss);
     std::printf("bench_startup: %d rounds, medians; credit icons %s\n", rounds,
-                iconPort && port == iconPort ? "served" : "NOT served (their address is taken or elsewhere)");
+                iconPort && proxy->port() == iconPort ? "served"
+                                                      : "NOT served (their address is taken or elsewhere)");
     std::printf("start to first result page painted: %.0f ms\n", win);
     std::printf("bare QWebEngineView start to its page painted: %.0f ms\n", bare);
     std::printf("ratio: %.2f (goal <= 1.25); median of the rounds' own ratios %.2f\n",
