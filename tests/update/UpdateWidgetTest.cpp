@@ -9,13 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "service/Request.h"
-#include "shell/Unit1.h"
 #include "tests/support/LocalServer.h"
-#include "tests/support/ProxyProcess.h"
-#include "tests/support/QtTestUtil.h"
+#include "tests/support/WindowFixture.h"
 #include "tests/update/UpdateTestUtil.h"
-#include "ui/Platform.h"
 #include "update/UpdatePlatform.h"
 
 namespace {
@@ -32,25 +28,22 @@ public:
     }
 };
 
-class UpdateWidgetTest : public ::testing::Test {
+class UpdateWidgetTest : public WindowFixture {
 protected:
     void SetUp() override {
-        TPlatform::SetInstance(&platform);
+        WindowFixture::SetUp();
         updatePlatform.temp = tempDir.str();
         updatePlatform.program = (programDir.path() / "velmora").string();
         WriteAll(updatePlatform.program, "old program");
         TUpdatePlatform::SetInstance(&updatePlatform);
     }
     void TearDown() override {
-        form.reset();
+        WindowFixture::TearDown();
         TUpdatePlatform::SetInstance(nullptr);
-        TPlatform::SetInstance(nullptr);
     }
 
     ScratchDir tempDir, programDir, releaseDir;
-    RecordingPlatform platform;
     ScratchUpdatePlatform updatePlatform;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(UpdateWidgetTest, CaptionWhileTheWorkerRunsAndAfterItFailed) {
@@ -60,10 +53,9 @@ TEST_F(UpdateWidgetTest, CaptionWhileTheWorkerRunsAndAfterItFailed) {
     archiveServer.Hold();
     ProxyProcess proxy({"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-url",
                         archiveServer.Base() + "/update.zip"});
-    ServerUrl = FallbackServerUrl = proxy.baseUrl();
-    form = std::make_unique<TForm1>();
+    OpenWindow(proxy.baseUrl());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("正在更新软件。。。"));
-    ASSERT_TRUE(WaitUntil([&] { return !archiveServer.Requests().empty() && g_searchIdle.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !archiveServer.Requests().empty() && SearchIdle(); }));
     form->setWindowTitle(QStringLiteral("-"));
     archiveServer.Release();
     EXPECT_TRUE(WaitUntil([&] { return form->windowTitle() == QStringLiteral("Velmora"); }));
@@ -77,8 +69,7 @@ TEST_F(UpdateWidgetTest, AnInstalledReleaseEndsTheMessageLoop) {
              {{"VelmoraUpdate", ReadAll(VELMORA_FAKE_RELEASE), 0100755}, {"readme.txt", "notes", 0100644}});
     ProxyProcess proxy(
         {"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive", archive.string()});
-    ServerUrl = FallbackServerUrl = proxy.baseUrl();
-    form = std::make_unique<TForm1>();
+    OpenWindow(proxy.baseUrl());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("正在更新软件。。。"));
     QTimer::singleShot(30000, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
