@@ -11,6 +11,9 @@
 //   bench_faults
 // Children: bench_faults --child silent|quit-search|quit-shop|quit-update BASE
 //           bench_faults --child down PRIMARY FALLBACK SPAWNED_MS
+// Figures: faults.silent.*, faults.quit_search.*, faults.quit_shop.*,
+// faults.quit_update.* and faults.down.*; the silent and down children print
+// their own, the parent relays them.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "bench/support/ChildProcess.h"
+#include "bench/support/Figure.h"
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
@@ -211,6 +215,12 @@ int RunSilent(const std::string& base) {
     Line(QStringLiteral("silent server, message box: %1").arg(watch.boxText));
     Line(QStringLiteral("silent server, caption after: %1").arg(form.windowTitle()));
     Line(QStringLiteral("silent server, result tabs after: %1").arg(form.bsSkinTabControl1->count()));
+    bench::Figure("faults.silent.failure_message", failed, "ms", 0);
+    bench::Figure("faults.silent.box_shown", watch.boxAt - started, "ms", 0);
+    bench::Figure("faults.silent.usable_again", ended - started, "ms", 0);
+    bench::Figure("faults.silent.ui_stall", meter.LongestMs(), "ms");
+    bench::Figure("faults.silent.ui_stall_began", meter.LongestFromMs(), "ms", 0);
+    bench::Figure("faults.silent.result_tabs", form.bsSkinTabControl1->count(), "tabs", 0);
     return 0;
 }
 
@@ -347,6 +357,17 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
     Line(QStringLiteral("servers down, page list: %1, %2 entries")
              .arg(form.ComboBoxPage->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
              .arg(form.ComboBoxPage->count()));
+    bench::Figure("faults.down.window_shown", shown - spawned, "ms", 0);
+    bench::Figure("faults.down.loop_turning", turned - spawned, "ms", 0);
+    bench::Figure("faults.down.window_construction", built - created, "ms", 0);
+    if (settled) bench::Figure("faults.down.settled", settledAt - spawned, "ms", 0);
+    bench::Figure("faults.down.ui_stall", meter.LongestMs(), "ms");
+    bench::Figure("faults.down.ui_stall_began", meter.LongestFromMs(), "ms", 0);
+    bench::Figure("faults.down.message_boxes", watch.boxes, "boxes", 0);
+    bench::Figure("faults.down.result_tabs", form.bsSkinTabControl1->count(), "tabs", 0);
+    bench::Figure("faults.down.category_nodes", static_cast<double>(nodes.size()), "nodes", 0);
+    bench::Figure("faults.down.seller_items", sellerItems, "items", 0);
+    bench::Figure("faults.down.seller_records", sellerRecords, "records", 0);
     return 0;
 }
 
@@ -425,15 +446,22 @@ bool Quit(const char* self, const char* what, const char* mode, const std::strin
         return true;
     }
     const double ms = run.endedAt - closing;
+    const QString opened = run.Value(QStringLiteral("opened-outside"));
     std::printf("quit while %s stalled, close to exit: %.0f ms (goal <= %.0f ms: %s)\n", what, ms,
                 kQuitGoalMs, ms <= kQuitGoalMs ? "met" : "MISSED");
     std::printf("quit while %s stalled, addresses opened in the browser meanwhile: %s\n", what,
-                qPrintable(run.Value(QStringLiteral("opened-outside"))));
+                qPrintable(opened));
     if (run.crashed)
         std::printf("quit while %s stalled, exit: crashed (goal exit code 0: MISSED)\n", what);
     else
         std::printf("quit while %s stalled, exit code: %d (goal 0: %s)\n", what, run.exitCode,
                     run.exitCode == 0 ? "met" : "MISSED");
+    // "faults.quit_search.close_to_exit" and so on; a crash gives no exit code.
+    const std::string figures =
+        "faults." + QString::fromLatin1(mode).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
+    bench::Figure(figures + ".close_to_exit", ms, "ms", 0);
+    if (!run.crashed) bench::Figure(figures + ".exit_code", run.exitCode, "code", 0);
+    if (!opened.isEmpty()) bench::Figure(figures + ".opened_outside", opened.toDouble(), "addresses", 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Times Fetch of a 40-item search answer on loopback against a bare libcurl GET
 // of the same URL and bytes, and the parse alone. Prints the figures.
+#include "bench/support/Figure.h"
 #include "service/Data.h"
 #include "service/Taobaoke_Items.h"
 
@@ -162,7 +163,14 @@ int main() {
     std::printf("bare libcurl GET %8.1f us per request\n", c);
     std::printf("ratio Fetch/GET  %8.3f (goal <= 1.15)\n", f / c);
     std::printf("parse only       %8.1f us per answer\n", p);
-    std::printf("ratio Fetch/GET with a 2 ms server delay %6.3f\n", delayedRatio(2));
+    const double delayed = delayedRatio(2);
+    std::printf("ratio Fetch/GET with a 2 ms server delay %6.3f\n", delayed);
+    bench::Figure("fetch.answer_size", static_cast<double>(body.size()), "B", 0);
+    bench::Figure("fetch.fetch_median", f, "us");
+    bench::Figure("fetch.bare_get_median", c, "us");
+    bench::Figure("fetch.ratio", f / c, "x", 3);
+    bench::Figure("fetch.parse_median", p, "us");
+    bench::Figure("fetch.ratio_2ms_delay", delayed, "x", 3);
 
     curl_easy_cleanup(bare);
     server.stop();

@@ -1,7 +1,11 @@
 // Bytes per second of SanitizeMarkup and of reading an answer (TFetcher's
 // ParseAnswer) on the worst input patterns known, at growing sizes. A linear
 // cost keeps the rate about level as the size grows; a series stops once one
-// run takes longer than a few seconds.
+// run takes longer than a few seconds. Each point gives two figures,
+//   hostile.<sanitize|answer>.<pattern>.<size>kib.input   bytes read
+//   hostile.<sanitize|answer>.<pattern>.<size>kib.rate    MB/s
+// where <size> is the size asked for in KiB.
+#include "bench/support/Figure.h"
 #include "pages/HtmlSafe.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
@@ -28,19 +32,31 @@ std::string Repeat(const std::string& piece, size_t bytes) {
 
 struct Pattern {
     const char* name;
+    const char* key;                         // in the figures' names
     std::function<std::string(size_t)> make; // input of about the given size
 };
+
+// The figures of one point of a series.
+void PointFigures(const char* section, const Pattern& p, size_t size, size_t bytes, double seconds) {
+    const std::string point =
+        std::string("hostile.") + section + "." + p.key + "." + std::to_string(size >> 10) + "kib";
+    bench::Figure(point + ".input", static_cast<double>(bytes), "B", 0);
+    bench::Figure(point + ".rate", static_cast<double>(bytes) / seconds / 1e6, "MB/s");
+}
 
 // Title patterns: each once cost a scan or copy of the rest of the title per
 // piece.
 std::vector<Pattern> TitlePatterns() {
     return {
-        {"open b then unmatched </i>", [](size_t n) { return Repeat("<b>", n / 2) + Repeat("</i>", n / 2); }},
-        {"dropped element with content", [](size_t n) { return Repeat("<script></script>", n); }},
-        {"unterminated tag", [](size_t n) { return Repeat("<a x", n); }},
-        {"unterminated name", [](size_t n) { return Repeat("<a", n); }},
-        {"unclosed quote", [](size_t n) { return Repeat("<a x=\"", n); }},
-        {"plain highlight title", [](size_t n) { return Repeat("新款<span class=H>连衣裙</span>夏 ", n); }},
+        {"open b then unmatched </i>", "open_b_unmatched_close_i",
+         [](size_t n) { return Repeat("<b>", n / 2) + Repeat("</i>", n / 2); }},
+        {"dropped element with content", "dropped_element",
+         [](size_t n) { return Repeat("<script></script>", n); }},
+        {"unterminated tag", "unterminated_tag", [](size_t n) { return Repeat("<a x", n); }},
+        {"unterminated name", "unterminated_name", [](size_t n) { return Repeat("<a", n); }},
+        {"unclosed quote", "unclosed_quote", [](size_t n) { return Repeat("<a x=\"", n); }},
+        {"plain highlight title", "plain_highlight_title",
+         [](size_t n) { return Repeat("新款<span class=H>连衣裙</span>夏 ", n); }},
     };
 }
 
@@ -61,19 +77,19 @@ std::string Escaped(const std::string& s) {
 
 std::vector<Pattern> AnswerPatterns() {
     return {
-        {"root with many attributes",
+        {"root with many attributes", "root_many_attributes",
          [](size_t n) {
              std::string attrs;
              for (size_t i = 0; attrs.size() < n; ++i)
                  attrs += " a" + std::to_string(i) + "=\"\"";
              return Answer(attrs, "t", 1);
          }},
-        {"40 long escaped titles (b then </i>)",
+        {"40 long escaped titles (b then </i>)", "long_escaped_titles",
          [](size_t n) {
              const size_t per = n / 40;
              return Answer("", Escaped(Repeat("<b>", per / 2 / 4) + Repeat("</i>", per / 2 / 4)), 40);
          }},
-        {"many items", [](size_t n) { return Answer("", "t", static_cast<int>(n / 61)); }},
+        {"many items", "many_items", [](size_t n) { return Answer("", "t", static_cast<int>(n / 61)); }},
     };
 }
 
@@ -99,6 +115,7 @@ int main(int argc, char** argv) {
             const double s = Seconds(t0, Clock::now());
             std::printf("  %-32s %8zu B  %9.3f ms  %10.1f MB/s  (out %zu B)\n", p.name, in.size(), s * 1e3,
                         in.size() / s / 1e6, out.size());
+            PointFigures("sanitize", p, size, in.size(), s);
             if (s > StopAfterSeconds) break;
         }
     }
@@ -122,6 +139,7 @@ int main(int argc, char** argv) {
             }
             std::printf("  %-38s %8zu B  %9.3f ms  %10.1f MB/s  (%s)\n", p.name, body.size(), s * 1e3,
                         body.size() / s / 1e6, ok ? "read" : "refused");
+            PointFigures("answer", p, size, body.size(), s);
             if (s > StopAfterSeconds) break;
         }
     }

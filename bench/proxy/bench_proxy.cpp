@@ -2,6 +2,8 @@
 // keep-alive connections, the server in this process. Bounded: stops after a
 // fixed number of requests or a time limit, whichever comes first.
 //   velmora_proxy_bench [requests per client (default 3000)]
+// Figures: proxy.<mix>.clients_<n>.rate (requests per second) and
+// proxy.<mix>.clients_<n>.failed for each mix of pages and number of clients.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include <httplib.h>
 
+#include "bench/support/Figure.h"
 #include "proxy/Catalogue.h"
 #include "proxy/Server.h"
 #include "service/Request.h"
@@ -74,14 +77,16 @@ int main(int argc, char** argv) {
     }
     struct Mix {
         const char* name;
+        const char* key; // in the figures' names
         std::vector<std::string> targets;
     };
     const std::vector<Mix> mixes = {
         {"all categories, commission volume, pages 1-5",
+         "all_categories",
          {SearchTarget("", "commissionVolume_desc", 1), SearchTarget("", "commissionVolume_desc", 2),
           SearchTarget("", "commissionVolume_desc", 3), SearchTarget("", "commissionVolume_desc", 4),
           SearchTarget("", "commissionVolume_desc", 5)}},
-        {"keyword \"包邮\", price ascending, page 1", {SearchTarget("包邮", "price_asc", 1)}},
+        {"keyword \"包邮\", price ascending, page 1", "keyword", {SearchTarget("包邮", "price_asc", 1)}},
     };
     std::printf(
         "velmora-proxy benchmark: %zu items, 40-item pages, loopback keep-alive, %ld requests per client\n",
@@ -93,6 +98,10 @@ int main(int argc, char** argv) {
             std::printf("  %-48s %d client%s: %7.0f requests/s (%ld requests, %ld failed, %.2f s)\n",
                         mix.name, clients, clients == 1 ? " " : "s", r.requests / r.seconds, r.requests,
                         r.failures, r.seconds);
+            const std::string series =
+                std::string("proxy.") + mix.key + ".clients_" + std::to_string(clients);
+            bench::Figure(series + ".rate", r.requests / r.seconds, "req/s", 0);
+            bench::Figure(series + ".failed", static_cast<double>(r.failures), "requests", 0);
         }
     }
     server.Stop();

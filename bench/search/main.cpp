@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/CreditIconPort.h"
+#include "bench/support/Figure.h"
 #include "bench/support/PaintStamp.h"
 #include "service/Http.h"
 #include "service/Request.h"
@@ -56,11 +57,15 @@ public:
 struct Figures {
     std::vector<double> ms;
     void Add(double v) { ms.push_back(v); }
-    void Print(const char* what) const {
+    // The line for people, then the figures "search.<name>_median" and
+    // "search.<name>_max".
+    void Print(const std::string& name, const char* what) const {
         if (ms.empty()) return;
         std::vector<double> s = ms;
         std::sort(s.begin(), s.end());
         std::printf("%-38s n=%zu median %.1f ms  max %.1f ms\n", what, s.size(), s[s.size() / 2], s.back());
+        bench::Figure("search." + name + "_median", s[s.size() / 2], "ms");
+        bench::Figure("search." + name + "_max", s.back(), "ms");
     }
 };
 
@@ -183,16 +188,17 @@ int main(int argc, char** argv) {
         "bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, offscreen, %s, %s\n",
         rounds, form.web->WritesInPlace() ? "writes in place" : "a new document per write",
         iconPort ? "credit icons served" : "credit icons NOT served (their address is taken or elsewhere)");
-    answered.Print("search click -> answer, minus delay");
-    done.Print("completion message -> page loaded");
-    searchPaint.Print("search click -> painted, minus delay");
-    searchPaintNew.Print("  of which pictures new to the engine");
-    searchPaintSeen.Print("  of which pictures it has seen");
-    tabSwitch.Print("tab switch -> page loaded");
-    tabPaint.Print("tab switch -> page painted");
-    modeSwitch.Print("display-mode switch -> page loaded");
-    modePaint.Print("display-mode switch -> page painted");
-    stall.Print("longest UI stall during a search");
+    bench::Figure("search.rounds", rounds, "rounds", 0);
+    answered.Print("click_to_answer", "search click -> answer, minus delay");
+    done.Print("done_to_loaded", "completion message -> page loaded");
+    searchPaint.Print("click_to_painted", "search click -> painted, minus delay");
+    searchPaintNew.Print("click_to_painted_new_pictures", "  of which pictures new to the engine");
+    searchPaintSeen.Print("click_to_painted_seen_pictures", "  of which pictures it has seen");
+    tabSwitch.Print("tab_switch_loaded", "tab switch -> page loaded");
+    tabPaint.Print("tab_switch_painted", "tab switch -> page painted");
+    modeSwitch.Print("mode_switch_loaded", "display-mode switch -> page loaded");
+    modePaint.Print("mode_switch_painted", "display-mode switch -> page painted");
+    stall.Print("ui_stall", "longest UI stall during a search");
 
     if (!shots.isEmpty()) {
         for (int mode : {0, 1}) {

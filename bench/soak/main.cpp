@@ -15,6 +15,8 @@
 // --child), so that everything the WebEngine processes print on their stderr
 // is read and counted here. The child's Qt messages of warning level and above
 // go through its message handler to that same stderr, marked with kQtMark.
+// Figures: soak.* (the child's operations, timings and memory, the parent's
+// warnings).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +45,7 @@
 #include <unistd.h>
 
 #include "bench/support/ChildProcess.h"
+#include "bench/support/Figure.h"
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
 #include "service/Request.h"
@@ -154,15 +157,20 @@ Memory MemoryAtRest(QWidget& window, pid_t skip, bool& collected) {
 
 enum Kind { kSearch, kPage, kSwitch, kClose, kKinds };
 const char* const kKindNames[kKinds] = {"new search", "page change", "tab switch", "tab close"};
+const char* const kKindKeys[kKinds] = {"new_search", "page_change", "tab_switch", "tab_close"};
 
 struct Timings {
     std::vector<double> ms;
-    void Print(const char* what) const {
+    // The line for people, then the figures "soak.<key>_median", "_p95" and "_max".
+    void Print(const char* what, const std::string& key) const {
         if (ms.empty()) return;
         std::vector<double> s = ms;
         std::sort(s.begin(), s.end());
         std::printf("  %-12s n=%-4zu median %.0f ms  p95 %.0f ms  max %.0f ms\n", what, s.size(),
                     s[s.size() / 2], s[s.size() * 95 / 100], s.back());
+        bench::Figure("soak." + key + "_median", s[s.size() / 2], "ms", 0);
+        bench::Figure("soak." + key + "_p95", s[s.size() * 95 / 100], "ms", 0);
+        bench::Figure("soak." + key + "_max", s.back(), "ms", 0);
     }
 };
 
@@ -216,7 +224,7 @@ public:
     void PrintTimings() const {
         std::printf("time per operation (request, page written, its pictures loaded):\n");
         for (int k = 0; k < kKinds; ++k)
-            m_timings[k].Print(kKindNames[k]);
+            m_timings[k].Print(kKindNames[k], kKindKeys[k]);
     }
 
 private:
@@ -307,10 +315,16 @@ private:
     std::array<Timings, kKinds> m_timings;
 };
 
-void PrintGrowth(const char* what, long start, long end) {
+// The lines for people, then the figures "soak.<key>_start", "_end" and "_growth".
+void PrintGrowth(const char* what, const std::string& key, long start, long end) {
+    const double growth =
+        start > 0 ? 100.0 * static_cast<double>(end - start) / static_cast<double>(start) : 0.0;
     std::printf("%s start: %ld kB\n", what, start);
     std::printf("%s end: %ld kB\n", what, end);
-    std::printf("%s growth: %.1f %%\n", what, start > 0 ? 100.0 * (end - start) / start : 0.0);
+    std::printf("%s growth: %.1f %%\n", what, growth);
+    bench::Figure("soak." + key + "_start", static_cast<double>(start), "kB", 0);
+    bench::Figure("soak." + key + "_end", static_cast<double>(end), "kB", 0);
+    bench::Figure("soak." + key + "_growth", growth, "%");
 }
 
 // Least-squares slope of a figure over the operations done, kB per operation.
@@ -388,9 +402,9 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
                     "at rest, %s\n",
                     start.processes, end.processes,
                     collected ? "garbage collected in every page" : "GARBAGE NOT COLLECTED (gc() missing)");
-        PrintGrowth("PSS", start.pss, end.pss);
-        PrintGrowth("RSS", start.rss, end.rss);
-        PrintGrowth("own pages", start.own, end.own);
+        PrintGrowth("PSS", "pss", start.pss, end.pss);
+        PrintGrowth("RSS", "rss", start.rss, end.rss);
+        PrintGrowth("own pages", "own_pages", start.own, end.own);
         std::printf("own pages by process, start -> end:");
         for (const auto& [pid, kb] : end.ownOf)
             std::printf(" %s %ld -> %ld kB;", qPrintable(ProcessName(pid)),
@@ -401,6 +415,16 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
             "own pages %+.0f kB per 100 operations\n",
             readings.size(), kReadingEvery, Slope(readings, &Memory::pss) * 100,
             Slope(readings, &Memory::rss) * 100, Slope(readings, &Memory::own) * 100);
+        bench::Figure("soak.operations", soak.operations(), "operations", 0);
+        bench::Figure("soak.warm_up", warmUp, "operations", 0);
+        bench::Figure("soak.run_time", seconds, "s", 0);
+        bench::Figure("soak.timeouts", soak.timeouts(), "operations", 0);
+        bench::Figure("soak.not_found_boxes", soak.notFound(), "boxes", 0);
+        bench::Figure("soak.open_tabs", form.bsSkinTabControl1->count(), "tabs", 0);
+        bench::Figure("soak.pss_trend_per_100_operations", Slope(readings, &Memory::pss) * 100, "kB", 0);
+        bench::Figure("soak.rss_trend_per_100_operations", Slope(readings, &Memory::rss) * 100, "kB", 0);
+        bench::Figure("soak.own_pages_trend_per_100_operations", Slope(readings, &Memory::own) * 100, "kB",
+                      0);
         std::fflush(stdout);
         if (soak.operations() < operations || soak.timeouts() > 0) status = 1;
     }
@@ -488,6 +512,11 @@ int RunParent(const char* self, int operations, int warmUp, int maxTabs, bool fe
     std::printf("lines on stderr in all: %d\n", lines);
     std::printf("warnings: %d\n", qt.count + chromium.count);
     std::printf("wall time: %.0f s\n", wall.elapsed() / 1e3);
+    bench::Figure("soak.qt_warnings", qt.count, "lines", 0);
+    bench::Figure("soak.chromium_warnings", chromium.count, "lines", 0);
+    bench::Figure("soak.stderr_lines", lines, "lines", 0);
+    bench::Figure("soak.warnings", qt.count + chromium.count, "lines", 0);
+    bench::Figure("soak.wall_time", wall.elapsed() / 1e3, "s", 0);
     const bool ok = child.Succeeded();
     if (!ok) std::printf("the run failed (exit code %d)\n", child.exitCode);
     return ok ? 0 : 1;

@@ -30,6 +30,7 @@
 
 #include "bench/support/ChildProcess.h"
 #include "bench/support/CreditIconPort.h"
+#include "bench/support/Figure.h"
 #include "bench/support/PaintStamp.h"
 #include "bench/support/ProcessMemory.h"
 #include "service/Request.h"
@@ -202,5 +203,13 @@ int main(int argc, char** argv) {
     std::printf("PSS, window with six views: %.0f kB\n", pssWin);
     std::printf("PSS, bare program with six views: %.0f kB\n", pssBare);
     std::printf("ratio: %.2f (goal <= 1.0)\n", pssBare > 0 ? pssWin / pssBare : 0.0);
+    bench::Figure("startup.rounds", rounds, "rounds", 0);
+    bench::Figure("startup.window_painted_median", win, "ms");
+    bench::Figure("startup.bare_view_painted_median", bare, "ms");
+    bench::Figure("startup.painted_ratio", bare > 0 ? win / bare : 0.0, "x", 2);
+    bench::Figure("startup.painted_ratio_of_rounds_median", Median(ratios), "x", 2);
+    bench::Figure("startup.window_six_views_pss_median", pssWin, "kB", 0);
+    bench::Figure("startup.bare_six_views_pss_median", pssBare, "kB", 0);
+    bench::Figure("startup.pss_ratio", pssBare > 0 ? pssWin / pssBare : 0.0, "x", 2);
     return 0;
 }
