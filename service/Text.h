@@ -13,7 +13,8 @@ public:
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
 
-    bool IsOpen() const { return m_cd != reinterpret_cast<void*>(-1); }
+    // iconv_open's failure value is (iconv_t)-1, an integer made a pointer.
+    bool IsOpen() const { return m_cd != reinterpret_cast<void*>(-1); } // NOLINT(performance-no-int-to-ptr)
     // Converts the whole input; false (out holding what was converted before
     // the fault) at the first sequence that is invalid or has no target form.
     bool Convert(std::string_view in, std::string& out);
