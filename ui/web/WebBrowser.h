@@ -1,6 +1,8 @@
 // The embedded HTML view: a thin facade over QWebEngineView offering what the
 // window asks of a browser control (navigate, write a generated page, measure
-// and scroll it, hand link clicks back before they navigate).
+// and scroll it, hand link clicks back before they navigate). Its parts: the
+// pages (TWebPage), the writes into their documents (TDocumentWriter), the
+// pages kept out of sight (TKeptPages) and the loads held back (TLoadGate).
 #pragma once
 
 #include <QByteArray>
@@ -13,8 +15,11 @@
 #include <string>
 #include <vector>
 
-class QStackedLayout;
+#include "ui/web/LoadGate.h"
+
 class QWebEngineView;
+class TDocumentWriter;
+class TKeptPages;
 class TWebPage;
 
 class TWebBrowser : public QWidget {
@@ -77,47 +82,27 @@ signals:
     void ProgressChange(int progress, int progressMax);
 
 private:
-    friend class TWebPage;
-    bool BeforeNavigate(const QUrl& url); // true: go on
-    void Follow(const QUrl& target);      // a routed link the hook allowed
-    void FollowFragment(const QUrl& target);
-    QWebEngineView* NewView();       // one more view in the stack, under the others
-    TWebPage* NewPage();             // a page set up for this view, not shown
-    void DeletePage(TWebPage* page); // with its view, unless that is the one shown
-    void AttachPage();               // a new page, set up and shown by the view
-    void ReleasePage();              // replaces the page by one that has loaded nothing
-    void Reveal();                   // shows the view a released page hid
-    void Leave();                    // a new document is on its way into the page shown
-    bool Waits() const;              // loads are only remembered for now
-    void LoadWaiting();              // loads the navigation or document remembered
-    bool Shows(const TWebPage* page) const;
-    TWebPage* SparePage(); // a page out of sight to write a new document into
-    void Show(TWebPage* page);
-    void Write(TWebPage* page, const QByteArray& bytes);
-    void WriteInPlace(TWebPage* page, const QByteArray& bytes);
-    void PageReady(TWebPage* page);                      // a document of the page was parsed
-    void Ready(TWebPage* page);                          // the latest write is parsed: show it
-    void WrittenInPlace(TWebPage* page, quint64 serial); // the page reported its load event
-    void FinishInPlace();                                // the pending in-place write is over
+    TWebPage* NewPage(); // a page set up for this view, not shown
+    bool IsShown(const TWebPage* page) const;
+    void ShowPage(TWebPage* page); // on top, its address the location
+    void LeaveDocument();          // a new document is on its way into the page shown
+    bool AcceptNavigation(TWebPage* page, const QUrl& url);
+    void RouteLink(TWebPage* page, const QUrl& target);
+    bool HookAllows(const QUrl& url);    // BeforeNavigate2 did not cancel it
+    void FollowLink(const QUrl& target); // a routed link the hook allowed
+    void ScrollToFragment(const QUrl& target);
+    void PageLoadFinished(TWebPage* page, bool ok);
+    void WriteCompleted();
+    void LoadRemembered(); // what the gate held back
 
-    QStackedLayout* m_stack = nullptr;
-    QWebEngineView* m_view = nullptr; // the view on top, showing m_page
-    TWebPage* m_page = nullptr;       // the page shown
-    TWebPage* m_target = nullptr;     // the page the latest write goes into, until it is shown
-    std::vector<TWebPage*> m_kept;    // pages out of sight, each with its document
-    int m_keep = 0;
-    quint64 m_shows = 0; // pages shown so far (the order of their last showing)
+    TKeptPages* m_pages = nullptr; // none while the view is built or destroyed
+    TDocumentWriter* m_writer = nullptr;
+    TLoadGate m_gate;
     bool m_hasDocument = false;
     QString m_location;
-    QUrl m_approved;           // a routed link being followed: not reported twice
-    quint64 m_writeSerial = 0; // in-place writes issued
-    quint64 m_writeDone = 0;   // in-place writes reported complete
+    QUrl m_approved; // a routed link being followed: not asked about twice
     bool m_releaseWhenLoaded = false;
-    bool m_closing = false;                    // the view is being destroyed
-    bool m_deferred = false;                   // hidden so far: loads wait for the first show
-    bool m_held = false;                       // loads wait for ResumeLoads()
-    QString m_deferredUrl;                     // the navigation waiting
-    std::optional<QByteArray> m_deferredBytes; // or the document written after it
+    bool m_closing = false; // the view is being destroyed
 };
 
 // Shows a generated page (UTF-8 text) in the view; nothing without a document.
