@@ -116,6 +116,25 @@ TEST(DeferredView, LoadsItsLastDocumentOnceNothingHoldsItBack) {
     }
 }
 
+// The last load a hidden view was given is the one it loads: a navigation
+// drops the document written before it.
+TEST(DeferredView, ANavigationAfterAWriteIsWhatLoads) {
+    QWidget panel;
+    panel.resize(500, 400);
+    auto* view = new TWebBrowser(&panel);
+    view->resize(500, 400);
+    view->DeferUntilShown();
+    QSignalSpy done(view, &TWebBrowser::DocumentComplete);
+    view->Navigate(QStringLiteral("about:blank"));
+    WriteHtml(view, kHead + "<body><p id=marker>written</p></body></html>");
+    view->Navigate(QStringLiteral("about:blank"));
+    panel.show();
+    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
+    EXPECT_EQ(done.last().at(0).toString(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(RunJs(view, "document.getElementById('marker') === null").toBool());
+    EXPECT_EQ(view->LocationURL(), QStringLiteral("about:blank"));
+}
+
 // A view nothing shows lets its page go once the load finished: no renderer
 // is left for it, its location stays, and it can still be given a document
 // later.
