@@ -28,11 +28,12 @@ public:
     QWebEngineView* CurrentView() const { return m_current.view; }
 
     // How many pages are kept out of sight besides the one shown; pages over
-    // the limit go, those shown longest ago first. 0 (the default): one page
-    // only.
+    // the limit go, those out of sight longest first. 0 (the default): one
+    // page only.
     void SetLimit(int count);
     int Limit() const { return m_limit; }
-    // A page out of sight whose parsed document has exactly these bytes.
+    // A page out of sight whose parsed document has exactly these bytes;
+    // nullptr when there is none.
     TWebPage* Holding(const QByteArray& bytes) const;
     // The page a new document goes into: the page shown while it has no
     // parsed document worth keeping, else a page out of sight, so the
@@ -67,5 +68,5 @@ private:
     TSlot m_current;
     std::vector<TSlot> m_hidden; // the pages out of sight
     int m_limit = 0;
-    quint64 m_showings = 0;
+    quint64 m_showings = 0; // pages put on top so far: the slots' shownAt
 };
