@@ -1,7 +1,7 @@
 // A small affiliate search service on 127.0.0.1 (ephemeral port) for the search
 // workspace tests: answers built from what a test puts in, a failure switch, an
-// optional hold of every search or category answer, and the search requests
-// received.
+// optional hold of every search or category answer, the search requests
+// received, and a shop of one item for every seller.
 #pragma once
 
 #include "tests/support/LocalServer.h"
@@ -127,6 +127,11 @@ private:
                 xml += "<item_cat><cid>16</cid><name>女装/女士精品</name><is_parent>false</is_parent>"
                        "<parent_cid>0</parent_cid></item_cat>";
             xml += "</item_cats></itemcats_get_response>";
+        } else if (req.path == "/aobao/tb_items.php") {
+            xml += "<items_get_response><total_results>1</total_results><items><item><title>Shop item</title>"
+                   "<price>12.00</price><num_iid>1</num_iid><pic_url>http://pic.example/shop</pic_url>"
+                   "<volume>0</volume><location><city>杭州</city><state>浙江</state></location></item>"
+                   "</items></items_get_response>";
         } else {
             res.status = 404;
             return;

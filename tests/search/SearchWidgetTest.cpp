@@ -1,29 +1,36 @@
 // The search workspace in the real window, offscreen, against a local search
 // service: first search, equal searches, normalisation, failure, tabs, pages
-// in the view and the pager.
+// in the view and the pager. Every test acts as the shopper does: clicks,
+// keys, the tab strip's menu.
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
-#include <QSignalSpy>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
-#include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <chrono>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <thread>
 
+#include "browse/CategoryTree.h"
+#include "search/SearchWorkspace.h"
 #include "search/TabKey.h"
-#include "service/Request.h"
-#include "shell/Unit1.h"
 #include "tests/search/SearchServer.h"
-#include "tests/support/QtTestUtil.h"
-#include "ui/MyScrollBar.h"
-#include "ui/PictureButton.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/web/WebBrowser.h"
 
 namespace {
@@ -35,62 +42,120 @@ std::string Param(const Params& p, const std::string& key) {
     return it == p.end() ? "<absent>" : it->second;
 }
 
-class SearchWidget : public ::testing::Test {
+class SearchWidget : public WindowFixture {
 protected:
     void SetUp() override {
-        ServerUrl = server.Base();
-        FallbackServerUrl = server.Base();
-        form = std::make_unique<TForm1>();
+        WindowFixture::SetUp();
+        OpenWindow(server.Base());
         ASSERT_TRUE(WaitForSearches(1));
-        ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; })); // the category tree's top level
+        ASSERT_TRUE(WaitForCategories());
     }
     void TearDown() override {
         server.Release();
-        form.reset();
+        WindowFixture::TearDown();
     }
 
     // Waits until the window has handled the answer of every search so far.
-    bool WaitIdle() {
-        return WaitUntil([&] { return g_searchIdle && form->bsSkinLinkImage1->isEnabled(); });
-    }
     bool WaitForSearches(size_t n) {
         return WaitUntil([&] { return server.SearchCount() >= n; }) && WaitIdle();
     }
     Params LastSearch() { return server.Searches().back(); }
 
-    // Types a keyword and clicks the search picture.
-    void Search(const QString& keyword) {
-        form->bsSkinComboBox1->setEditText(keyword);
-        QTest::mouseClick(form->bsSkinLinkImage1, Qt::LeftButton);
-    }
-    QStringList Captions() {
+    QTabBar* Strip() const { return Find<QTabBar>("bsSkinTabControl1"); }
+    QComboBox* KeywordBox() const { return Find<QComboBox>("bsSkinComboBox1"); }
+    QComboBox* DisplayModeBox() const { return Find<QComboBox>("bsSkinComboBox4"); }
+    QComboBox* PageList() const { return Find<QComboBox>("ComboBoxPage"); }
+    QPushButton* PagerButton(const char* name) const { return Find<QPushButton>(name); }
+    QTreeWidget* Tree() const { return Find<QTreeWidget>("bsSkinTreeView1"); }
+
+    QStringList Captions() const {
         QStringList c;
-        for (int i = 0; i < form->bsSkinTabControl1->count(); ++i)
-            c << form->bsSkinTabControl1->tabText(i);
+        for (int i = 0; i < Strip()->count(); ++i)
+            c << Strip()->tabText(i);
         return c;
     }
-    bool InSync() { return form->m_tabs.size() == static_cast<size_t>(form->bsSkinTabControl1->count()); }
+    bool InSync() const { return Search().Tabs().size() == static_cast<size_t>(Strip()->count()); }
 
     // Waits until a script over the result page gives the expected number.
     bool WaitForScript(const QString& script, int expected) {
-        return WaitUntil([&] { return RunJs(form->web, script).toInt() == expected; });
+        return WaitUntil([&] { return RunJs(View("web"), script).toInt() == expected; });
     }
 
-    // Closes every message box that opens and keeps its title and text.
-    void CloseBoxes() {
-        QObject::connect(&m_boxCloser, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            boxes << box->windowTitle() + "|" + box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_boxCloser.start(20);
+    // The window on screen and active, so that Enter reaches its shortcut.
+    bool ShowActive() {
+        form->show();
+        form->activateWindow();
+        return WaitUntil([&] { return form->isActiveWindow(); }, 5000);
+    }
+
+    // A right click on the strip at pos (the press, the release and the
+    // context menu event that follows them), then a click on the entry of the
+    // tab menu that opened. False when the menu did not open or stayed open.
+    bool PickFromTabMenu(QPoint pos, const char* entry) {
+        QTabBar* strip = Strip();
+        QTest::mouseClick(strip, Qt::RightButton, {}, pos);
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, pos, strip->mapToGlobal(pos));
+        QApplication::sendEvent(strip, &rightClick);
+        auto* menu = Find<QMenu>("bsSkinPopupMenu3");
+        auto* action = Find<QAction>(entry);
+        if (!menu || !action || !WaitUntil([&] { return menu->isVisible(); }, 5000)) return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return WaitUntil([&] { return !menu->isVisible(); }, 5000);
+    }
+
+    // A click on the close button of a tab, on whichever side the style puts it.
+    bool ClickCloseButton(int index) {
+        QWidget* button = Strip()->tabButton(index, QTabBar::RightSide);
+        if (!button) button = Strip()->tabButton(index, QTabBar::LeftSide);
+        if (!button) return false;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        return true;
+    }
+
+    // A left click on a node of the category tree.
+    void ClickNode(QTreeWidgetItem* node) {
+        QTreeWidget* tree = Tree();
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+
+    // Opens the list of a combo box with Alt+Down, moves to the entry at row
+    // with the arrow keys and takes it with Enter.
+    bool PickEntry(QComboBox* box, int row) {
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+        QAbstractItemView* list = box->view();
+        if (!WaitUntil([&] { return list->isVisible(); }, 5000)) return false;
+        for (int at = list->currentIndex().row(); at < row; ++at)
+            QTest::keyClick(list, Qt::Key_Down);
+        for (int at = list->currentIndex().row(); at > row; --at)
+            QTest::keyClick(list, Qt::Key_Up);
+        if (list->currentIndex().row() != row) return false;
+        QTest::keyClick(list, Qt::Key_Return);
+        return WaitUntil([&] { return !list->isVisible(); }, 5000);
+    }
+
+    // The shopper opens the seller list and clicks its first seller: that
+    // seller's shop takes the place of the result page.
+    bool OpenFirstShop() {
+        ClickTab(Find<QTabWidget>("bsSkinNotebook1")->tabBar(), 1);
+        TWebBrowser* sellers = View("web2");
+        if (!WaitUntil(
+                [&] { return RunJs(sellers, "document.querySelectorAll('div.item').length").toInt() > 0; }))
+            return false;
+        Settle(100); // drawn once, so the click lands on the page
+        QWidget* shop = Find("Panel9");
+        return ClickElement(sellers, "div.item", 0) && WaitUntil([&] { return shop->isVisible(); });
+    }
+
+    // Waits for the search worker to end without running the event loop: its
+    // completion message is posted but not handled yet.
+    static bool WaitForWorkerEnd() {
+        for (int i = 0; i < 10000 && !g_searchIdle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return g_searchIdle;
     }
 
     SearchServer server;
-    std::unique_ptr<TForm1> form;
-    QStringList boxes;
-    QTimer m_boxCloser;
 };
 
 const QString NotFoundBox = "惜哉...|很抱歉，没有搜索到相关数据  ╮(╯▽╰)╭";
@@ -110,50 +175,50 @@ TEST_F(SearchWidget, FirstSearchAsksForTheStartupDefaults) {
     EXPECT_EQ(Param(p, "guarantee"), "<absent>");
     EXPECT_EQ(Captions(), QStringList{"所有类目"});
     EXPECT_EQ(form->windowTitle(), "Velmora");
-    EXPECT_EQ(form->m_tabs[0]->PageCount, 2); // 100 results
-    EXPECT_EQ(form->m_tabs[0]->Key, TabKey("", "所有类目", "0", "999999999", 0, 4, 19, 0, false));
+    EXPECT_EQ(Search().Tabs()[0]->PageCount, 2); // 100 results
+    EXPECT_EQ(Search().Tabs()[0]->Key, TabKey("", "所有类目", "0", "999999999", 0, 4, 19, 0, false));
 }
 
 TEST_F(SearchWidget, EqualSearchShowsTheTabAndFetchesNothing) {
-    Search("abc");
+    SearchFor("abc");
     ASSERT_TRUE(WaitForSearches(2));
     EXPECT_EQ(Captions(), (QStringList{"所有类目", "abc"}));
-    EXPECT_EQ(form->bsSkinComboBox1->count(), 1);
+    EXPECT_EQ(KeywordBox()->count(), 1);
 
-    form->bsSkinTabControl1->setCurrentIndex(0); // the user picks the first tab
-    EXPECT_EQ(form->bsSkinComboBox1->currentText(), "");
-    form->bsSkinComboBox4->setCurrentIndex(1); // display mode is not part of the key
-    Search("abc");
+    ClickTab(Strip(), 0); // the user picks the first tab
+    EXPECT_EQ(KeywordBox()->currentText(), "");
+    DisplayModeBox()->setCurrentIndex(1); // display mode is not part of the key
+    SearchFor("abc");
     Settle(200);
     EXPECT_EQ(server.SearchCount(), 2u);
-    EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 1);
-    EXPECT_EQ(form->bsSkinComboBox4->currentIndex(), 0); // the tab's own mode
-    EXPECT_EQ(form->bsSkinComboBox1->count(), 1);
+    EXPECT_EQ(Strip()->currentIndex(), 1);
+    EXPECT_EQ(DisplayModeBox()->currentIndex(), 0); // the tab's own mode
+    EXPECT_EQ(KeywordBox()->count(), 1);
 
     // The key parts join without separators: end credit 1 + region 10 is end
     // credit 11 + region 0.
-    form->bsSkinComboBoxEx1->setCurrentIndex(0);
-    form->bsSkinComboBoxEx2->setCurrentIndex(1);
-    form->bsSkinComboBox3->setCurrentIndex(10);
-    Search("k");
+    Find<QComboBox>("bsSkinComboBoxEx1")->setCurrentIndex(0);
+    Find<QComboBox>("bsSkinComboBoxEx2")->setCurrentIndex(1);
+    Find<QComboBox>("bsSkinComboBox3")->setCurrentIndex(10);
+    SearchFor("k");
     ASSERT_TRUE(WaitForSearches(3));
-    form->bsSkinComboBoxEx2->setCurrentIndex(11);
-    form->bsSkinComboBox3->setCurrentIndex(0);
-    Search("k");
+    Find<QComboBox>("bsSkinComboBoxEx2")->setCurrentIndex(11);
+    Find<QComboBox>("bsSkinComboBox3")->setCurrentIndex(0);
+    SearchFor("k");
     Settle(200);
     EXPECT_EQ(server.SearchCount(), 3u);
-    EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 2);
+    EXPECT_EQ(Strip()->currentIndex(), 2);
     EXPECT_TRUE(InSync());
 }
 
 TEST_F(SearchWidget, NormalisesTheFilterBar) {
-    form->bsSkinSpinEdit1->setValue(500);
-    form->bsSkinSpinEdit2->setValue(100);
-    form->bsSkinComboBoxEx1->setCurrentIndex(14);
-    form->bsSkinComboBoxEx2->setCurrentIndex(0);
-    form->bsSkinComboBox3->setCurrentIndex(3);
-    form->bsSkinCheckRadioBox1->setChecked(true);
-    Search("  abc ");
+    Find<QSpinBox>("bsSkinSpinEdit1")->setValue(500);
+    Find<QSpinBox>("bsSkinSpinEdit2")->setValue(100);
+    Find<QComboBox>("bsSkinComboBoxEx1")->setCurrentIndex(14);
+    Find<QComboBox>("bsSkinComboBoxEx2")->setCurrentIndex(0);
+    Find<QComboBox>("bsSkinComboBox3")->setCurrentIndex(3);
+    Find<QCheckBox>("bsSkinCheckRadioBox1")->setChecked(true);
+    SearchFor("  abc ");
     ASSERT_TRUE(WaitForSearches(2));
     const Params p = LastSearch();
     EXPECT_EQ(Param(p, "keyword"), "abc");
@@ -163,51 +228,51 @@ TEST_F(SearchWidget, NormalisesTheFilterBar) {
     EXPECT_EQ(Param(p, "end_credit"), "5crown");
     EXPECT_EQ(Param(p, "area"), "香港,澳门,台湾");
     EXPECT_EQ(Param(p, "guarantee"), "true");
-    EXPECT_EQ(form->bsSkinComboBox1->currentText(), "abc");
-    EXPECT_EQ(form->bsSkinComboBox1->itemText(0), "abc");
-    EXPECT_EQ(form->bsSkinSpinEdit1->value(), 100);
-    EXPECT_EQ(form->bsSkinComboBoxEx2->currentIndex(), 14);
-    EXPECT_EQ(form->m_tabs[1]->Key, TabKey("abc", "所有类目", "100", "500", 0, 0, 14, 3, true));
+    EXPECT_EQ(KeywordBox()->currentText(), "abc");
+    EXPECT_EQ(KeywordBox()->itemText(0), "abc");
+    EXPECT_EQ(Find<QSpinBox>("bsSkinSpinEdit1")->value(), 100);
+    EXPECT_EQ(Find<QComboBox>("bsSkinComboBoxEx2")->currentIndex(), 14);
+    EXPECT_EQ(Search().Tabs()[1]->Key, TabKey("abc", "所有类目", "100", "500", 0, 0, 14, 3, true));
 }
 
 TEST_F(SearchWidget, EnterSearchesWhileButton1IsShown) {
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 5000));
-    form->bsSkinComboBox1->setFocus();
-    form->bsSkinComboBox1->setEditText("enter");
-    QTest::keyClick(form->bsSkinComboBox1, Qt::Key_Return);
+    ASSERT_TRUE(ShowActive());
+    QComboBox* keyword = KeywordBox();
+    keyword->setFocus();
+    keyword->setEditText("enter");
+    QTest::keyClick(keyword, Qt::Key_Return);
     ASSERT_TRUE(WaitForSearches(2));
     EXPECT_EQ(Param(LastSearch(), "keyword"), "enter");
-    form->Button1->hide(); // the seller shop is shown
-    form->bsSkinComboBox1->setEditText("shop");
-    QTest::keyClick(form->bsSkinComboBox1, Qt::Key_Return);
+    ASSERT_TRUE(OpenFirstShop()); // the seller shop is shown
+    keyword->setFocus();
+    keyword->setEditText("shop");
+    QTest::keyClick(keyword, Qt::Key_Return);
     Settle(150);
     EXPECT_EQ(server.SearchCount(), 2u);
+    // Back on the category page the shop goes, and Enter searches again.
+    ClickTab(Find<QTabWidget>("bsSkinNotebook1")->tabBar(), 0);
+    keyword->setFocus();
+    QTest::keyClick(keyword, Qt::Key_Return);
+    ASSERT_TRUE(WaitForSearches(3));
+    EXPECT_EQ(Param(LastSearch(), "keyword"), "shop");
 }
 
 TEST_F(SearchWidget, BusyStateAndFailureBox) {
+    ASSERT_TRUE(ShowActive()); // Enter acts in the active window only
     server.Hold();
-    Search("abc");
+    SearchFor("abc");
     ASSERT_TRUE(WaitUntil([&] { return server.SearchCount() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return form->windowTitle() == "正在搜索商品，请稍后......"; }));
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             form->bsSkinComboBox1, form->bsSkinComboBox3, form->bsSkinSpinEdit1, form->bsSkinSpinEdit2,
-             form->bsSkinLinkImage1, form->bsSkinComboBoxEx1, form->bsSkinComboBoxEx2,
-             form->bsSkinComboBoxEx3, form->bsSkinCheckRadioBox1, form->ComboBoxPage, form->bsSkinComboBox4,
-             form->IndexBut, form->BackBut, form->NextBut, form->TailBut})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_TRUE(form->bsSkinTabControl1->isEnabled());
+    for (const char* name :
+         {"bsSkinComboBox1", "bsSkinComboBox3", "bsSkinSpinEdit1", "bsSkinSpinEdit2", "bsSkinLinkImage1",
+          "bsSkinComboBoxEx1", "bsSkinComboBoxEx2", "bsSkinComboBoxEx3", "bsSkinCheckRadioBox1",
+          "ComboBoxPage", "bsSkinComboBox4", "IndexBut", "BackBut", "NextBut", "TailBut"})
+        EXPECT_FALSE(Find(name)->isEnabled()) << name;
+    EXPECT_TRUE(Strip()->isEnabled());
     // Enter and the search picture do nothing while a search runs.
-    form->bsSkinComboBox1->setEditText("other");
-    form->StartSearch();
-    form->Button1Click();
-    Settle(100);
-    EXPECT_EQ(server.SearchCount(), 2u);
-    // Nor once the worker has ended but its message is not handled yet.
-    g_searchIdle = true;
-    form->Button1Click();
-    g_searchIdle = false;
+    KeywordBox()->setEditText("other");
+    Click("bsSkinLinkImage1");
+    QTest::keyClick(form.get(), Qt::Key_Return);
     Settle(100);
     EXPECT_EQ(server.SearchCount(), 2u);
 
@@ -215,20 +280,24 @@ TEST_F(SearchWidget, BusyStateAndFailureBox) {
     int buttons = -1;
     bool modal = false;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
+    boxes->onShown = [&](QMessageBox* box) -> QAbstractButton* {
         text = box->text();
         title = box->windowTitle();
         buttons = box->buttons().size();
         modal = box->isModal();
         icon = box->icon();
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start(20);
+        return box->button(QMessageBox::Ok);
+    };
     server.Fail(true);
     server.Release();
+    // Nor once the worker has ended but its message is not handled yet: Enter
+    // comes before the window gets to the answer.
+    ASSERT_TRUE(WaitForWorkerEnd());
+    ASSERT_TRUE(Search().RequestRunning()) << "the answer was handled already";
+    QTest::keyClick(form.get(), Qt::Key_Return);
+    Settle(100);
+    EXPECT_EQ(server.SearchCount(), 2u);
+
     ASSERT_TRUE(WaitUntil([&] { return !text.isEmpty() && g_searchIdle; }));
     EXPECT_EQ(text, "很抱歉，没有搜索到相关数据  ╮(╯▽╰)╭");
     EXPECT_EQ(title, "惜哉...");
@@ -238,92 +307,102 @@ TEST_F(SearchWidget, BusyStateAndFailureBox) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(form->windowTitle(), "Brindlemart");
     EXPECT_EQ(Captions(), QStringList{"所有类目"});
-    EXPECT_TRUE(form->bsSkinComboBox1->isEnabled());
+    EXPECT_TRUE(KeywordBox()->isEnabled());
+
+    // Idle again, the same Enter searches: the presses above did reach the
+    // window. The box took the focus with it; the user comes back first.
+    server.Fail(false);
+    ASSERT_TRUE(ShowActive());
+    QTest::keyClick(form.get(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForSearches(3));
+    EXPECT_EQ(Param(LastSearch(), "keyword"), "other");
 }
 
 TEST_F(SearchWidget, TabsCaptionsAndCloseRules) {
-    QTabBar* strip = form->bsSkinTabControl1;
+    QTabBar* strip = Strip();
     // The only tab never closes: close button, menu, double click.
-    emit strip->tabCloseRequested(0);
-    form->bsSkinTabControl1ContextPopup(strip->tabRect(0).center());
-    form->MenuItem1Click();
+    ASSERT_TRUE(ClickCloseButton(0));
+    ASSERT_TRUE(PickFromTabMenu(strip->tabRect(0).center(), "MenuItem1"));
     QTest::mouseDClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
     EXPECT_EQ(strip->count(), 1);
 
     // Same keyword, other category: two tabs with the same caption.
-    Search("abc");
+    SearchFor("abc");
     ASSERT_TRUE(WaitForSearches(2));
-    QTreeWidgetItem* women = form->bsSkinTreeView1->topLevelItem(1);
+    QTreeWidgetItem* women = Tree()->topLevelItem(1);
     ASSERT_NE(women, nullptr);
-    form->bsSkinTreeView1->setCurrentItem(women); // starts a search
+    ClickNode(women); // starts a search
     ASSERT_TRUE(WaitForSearches(3));
     EXPECT_EQ(Param(LastSearch(), "cid"), "16");
     EXPECT_EQ(Captions(), (QStringList{"所有类目", "abc", "abc"}));
     EXPECT_EQ(strip->currentIndex(), 2);
 
-    // Menu over the empty part of the strip: both items do nothing.
-    form->bsSkinTabControl1ContextPopup(QPoint(strip->width() - 2, 2));
-    EXPECT_EQ(form->m_popupTab, -1);
-    form->N6Click();
-    form->MenuItem1Click();
+    // Menu over the empty part of the strip: it is bound to no tab (the menu
+    // and the double click above were on the first), so both items do nothing.
+    const QPoint empty(strip->width() - 2, 2);
+    ASSERT_EQ(strip->tabAt(empty), -1);
+    ASSERT_TRUE(PickFromTabMenu(empty, "N6"));
+    EXPECT_EQ(strip->currentIndex(), 2);
+    ASSERT_TRUE(PickFromTabMenu(empty, "MenuItem1"));
     EXPECT_EQ(strip->count(), 3);
 
     // Closing the first of three while the third is current shows the second,
     // which becomes the first.
-    TAB* second = form->m_tabs[1].get();
-    emit strip->tabCloseRequested(0);
+    TAB* second = Search().Tabs()[1].get();
+    ASSERT_TRUE(ClickCloseButton(0));
     EXPECT_EQ(Captions(), (QStringList{"abc", "abc"}));
     EXPECT_EQ(strip->currentIndex(), 0);
-    EXPECT_EQ(form->m_tabs[0].get(), second);
-    EXPECT_EQ(form->bsSkinTreeView1->currentItem(), form->bsSkinTreeView1->topLevelItem(0));
+    EXPECT_EQ(Search().Tabs()[0].get(), second);
+    EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
 
     // "激活" on a tab, then a double click closes it.
-    form->bsSkinTabControl1ContextPopup(strip->tabRect(1).center());
-    form->N6Click();
+    ASSERT_TRUE(PickFromTabMenu(strip->tabRect(1).center(), "N6"));
     EXPECT_EQ(strip->currentIndex(), 1);
-    EXPECT_EQ(form->bsSkinTreeView1->currentItem(), women);
+    EXPECT_EQ(Tree()->currentItem(), women);
     QTest::mouseDClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
     EXPECT_EQ(strip->count(), 1);
-    EXPECT_EQ(form->m_tabs[0].get(), second);
+    EXPECT_EQ(Search().Tabs()[0].get(), second);
     EXPECT_TRUE(InSync());
     EXPECT_EQ(server.SearchCount(), 3u);
 
     // An ampersand in the keyword is shown, not taken as a tab shortcut.
-    Search("M&M");
+    SearchFor("M&M");
     ASSERT_TRUE(WaitForSearches(4));
-    EXPECT_EQ(form->m_tabs[1]->Keyword, "M&M");
+    EXPECT_EQ(Search().Tabs()[1]->Keyword, "M&M");
     EXPECT_TRUE(QKeySequence::mnemonic(strip->tabText(1)).isEmpty());
     EXPECT_EQ(strip->tabText(1).replace("&&", "&"), "M&M");
-    EXPECT_EQ(form->ComboBoxPage->maxVisibleItems(), 12);
+    EXPECT_EQ(PageList()->maxVisibleItems(), 12);
 }
 
 TEST_F(SearchWidget, PagesInTheViewAreInertAndFollowTheDisplayMode) {
     server.SetResults(45, 2);
     server.SetFirstTitle("<img src=x onerror=\"document.title='pwned'\">好<span class=H>物</span>"
                          "<script>document.title='pwned2'</script>");
-    Search("inject");
+    SearchFor("inject");
     ASSERT_TRUE(WaitForSearches(2));
     ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 2));
     Settle(300); // an image error handler would have run by now
     const QString state =
-        RunJs(form->web, "document.title + '|' + document.querySelectorAll('span.H').length + "
-                         "'|' + document.querySelectorAll('img[onerror]').length + '|' + "
-                         "document.querySelectorAll('div.li').length")
+        RunJs(View("web"), "document.title + '|' + document.querySelectorAll('span.H').length + "
+                           "'|' + document.querySelectorAll('img[onerror]').length + '|' + "
+                           "document.querySelectorAll('div.li').length")
             .toString();
     EXPECT_EQ(state, "|1|0|2");
-    EXPECT_EQ(form->m_tabs[1]->PageCount, 1); // 45 results
+    EXPECT_EQ(Search().Tabs()[1]->PageCount, 1); // 45 results
 
-    // The list mode for this tab only.
-    form->bsSkinComboBox4->setCurrentIndex(1);
-    emit form->bsSkinComboBox4->activated(1);
+    // The list mode for this tab only, picked with the keyboard.
+    QTest::keyClick(DisplayModeBox(), Qt::Key_Down);
+    ASSERT_EQ(DisplayModeBox()->currentIndex(), 1);
     ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.div_credit').length", 2));
-    EXPECT_EQ(form->m_tabs[1]->DisplayMode, 1);
-    EXPECT_EQ(form->m_tabs[0]->DisplayMode, 0);
-    form->bsSkinTabControl1->setCurrentIndex(0);
-    EXPECT_EQ(form->bsSkinComboBox4->currentIndex(), 0);
+    EXPECT_EQ(Search().Tabs()[1]->DisplayMode, 1);
+    EXPECT_EQ(Search().Tabs()[0]->DisplayMode, 0);
+    ClickTab(Strip(), 0);
+    EXPECT_EQ(DisplayModeBox()->currentIndex(), 0);
     EXPECT_EQ(server.SearchCount(), 2u);
 }
 
+// The pager follows the tab shown: a tab at a page of a page count, shown
+// again, sets the buttons and the page list.
 TEST_F(SearchWidget, PagerStates) {
     struct Case {
         int count, page;
@@ -335,97 +414,94 @@ TEST_F(SearchWidget, PagerStates) {
         {5, 5, true, false, 5, 4},     {5, 3, true, true, 5, 2},   {5, 6, true, true, 5, -1},
         {99, 99, true, false, 99, 98},
     };
-    TAB& tab = *form->m_tabs[0];
+    SearchFor("other"); // a second tab to go to and come back from
+    ASSERT_TRUE(WaitForSearches(2));
+    TAB& tab = *Search().Tabs()[0];
     for (const Case& c : cases) {
         tab.PageCount = c.count;
         tab.PageNo = c.page;
-        form->UpdatePager();
+        ClickTab(Strip(), 1);
+        ClickTab(Strip(), 0);
         const std::string at = std::to_string(c.page) + " of " + std::to_string(c.count);
-        EXPECT_EQ(form->IndexBut->isEnabled(), c.back) << at;
-        EXPECT_EQ(form->BackBut->isEnabled(), c.back) << at;
-        EXPECT_EQ(form->NextBut->isEnabled(), c.forward) << at;
-        EXPECT_EQ(form->TailBut->isEnabled(), c.forward) << at;
-        EXPECT_EQ(form->ComboBoxPage->count(), c.entries) << at;
-        EXPECT_EQ(form->ComboBoxPage->currentIndex(), c.selected) << at;
+        ASSERT_EQ(Strip()->currentIndex(), 0) << at;
+        EXPECT_EQ(PagerButton("IndexBut")->isEnabled(), c.back) << at;
+        EXPECT_EQ(PagerButton("BackBut")->isEnabled(), c.back) << at;
+        EXPECT_EQ(PagerButton("NextBut")->isEnabled(), c.forward) << at;
+        EXPECT_EQ(PagerButton("TailBut")->isEnabled(), c.forward) << at;
+        EXPECT_EQ(PageList()->count(), c.entries) << at;
+        EXPECT_EQ(PageList()->currentIndex(), c.selected) << at;
     }
 }
 
 TEST_F(SearchWidget, PagingMovesTheCurrentTab) {
     server.SetResults(10000, 40);
-    Search("many");
+    SearchFor("many");
     ASSERT_TRUE(WaitForSearches(2));
-    TAB& tab = *form->m_tabs[1];
+    TAB& tab = *Search().Tabs()[1];
     EXPECT_EQ(tab.PageCount, 99);
-    EXPECT_EQ(form->ComboBoxPage->count(), 99);
+    EXPECT_EQ(PageList()->count(), 99);
 
-    QTest::mouseClick(form->TailBut, Qt::LeftButton);
+    Click("TailBut");
     ASSERT_TRUE(WaitForSearches(3));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "99");
     EXPECT_EQ(tab.PageNo, 99);
-    QTest::mouseClick(form->IndexBut, Qt::LeftButton);
+    Click("IndexBut");
     ASSERT_TRUE(WaitForSearches(4));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "1");
 
     // The answer now reports fewer pages than the page shown: page 6 of 5.
     server.SetResults(200, 40);
-    form->ComboBoxPage->setCurrentIndex(5);
-    emit form->ComboBoxPage->activated(5);
+    ASSERT_TRUE(PickEntry(PageList(), 5));
     ASSERT_TRUE(WaitForSearches(5));
     EXPECT_EQ(tab.PageNo, 6);
     EXPECT_EQ(tab.PageCount, 5);
-    EXPECT_TRUE(form->IndexBut->isEnabled() && form->BackBut->isEnabled() && form->NextBut->isEnabled() &&
-                form->TailBut->isEnabled());
-    EXPECT_EQ(form->ComboBoxPage->currentIndex(), -1);
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    EXPECT_TRUE(PagerButton("IndexBut")->isEnabled() && PagerButton("BackBut")->isEnabled() &&
+                PagerButton("NextBut")->isEnabled() && PagerButton("TailBut")->isEnabled());
+    EXPECT_EQ(PageList()->currentIndex(), -1);
+    Click("NextBut");
     ASSERT_TRUE(WaitForSearches(6));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "7");
-    QTest::mouseClick(form->TailBut, Qt::LeftButton);
+    Click("TailBut");
     ASSERT_TRUE(WaitForSearches(7));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "5");
-    QTest::mouseClick(form->BackBut, Qt::LeftButton);
+    Click("BackBut");
     ASSERT_TRUE(WaitForSearches(8));
-    QTest::mouseClick(form->BackBut, Qt::LeftButton);
+    Click("BackBut");
     ASSERT_TRUE(WaitForSearches(9));
     EXPECT_EQ(tab.PageNo, 3);
 
-    // A failed request for page 4 (下页 on page 3): choosing 4 starts nothing,
-    // choosing 3 asks for page 3. The tab keeps its page.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->button(QMessageBox::Ok)->click();
-    });
-    closer.start(20);
+    // A failed request for page 4 (下页 on page 3): the page asked for stays
+    // 4, so choosing 4 starts nothing, and choosing 3 asks for page 3. The tab
+    // keeps its page. The fixture answers the failure box.
     server.Fail(true);
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    Click("NextBut");
     ASSERT_TRUE(WaitForSearches(10));
     server.Fail(false);
     EXPECT_EQ(Param(LastSearch(), "page_no"), "4");
     EXPECT_EQ(tab.PageNo, 3);
-    EXPECT_EQ(form->m_page, 4);
-    EXPECT_TRUE(form->ComboBoxPage->isEnabled());
-    EXPECT_FALSE(form->NextBut->isEnabled());
-    EXPECT_EQ(form->ComboBoxPage->currentIndex(), 2);
-    emit form->ComboBoxPage->activated(3);
+    EXPECT_TRUE(PageList()->isEnabled());
+    EXPECT_FALSE(PagerButton("NextBut")->isEnabled());
+    EXPECT_EQ(PageList()->currentIndex(), 2);
+    ASSERT_TRUE(PickEntry(PageList(), 3));
     Settle(150);
     EXPECT_EQ(server.SearchCount(), 10u);
-    emit form->ComboBoxPage->activated(2);
+    ASSERT_TRUE(PickEntry(PageList(), 2));
     ASSERT_TRUE(WaitForSearches(11));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "3");
 
     // A page change keeps caption, display mode and stored filters; the key
     // follows the filter bar, so a later search with those conditions finds it.
-    form->bsSkinComboBox1->setEditText("changed");
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    KeywordBox()->setEditText("changed");
+    Click("NextBut");
     ASSERT_TRUE(WaitForSearches(12));
     EXPECT_EQ(Captions().at(1), "many");
     EXPECT_EQ(tab.Keyword, "many");
-    EXPECT_EQ(form->bsSkinComboBox1->currentText(), "many"); // restored by ShowTab
+    EXPECT_EQ(KeywordBox()->currentText(), "many"); // restored by ShowTab
     EXPECT_EQ(tab.Key, TabKey("changed", "所有类目", "0", "999999999", 0, 4, 19, 0, false));
-    Search("changed");
+    SearchFor("changed");
     Settle(150);
     EXPECT_EQ(server.SearchCount(), 12u);
-    EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 1);
+    EXPECT_EQ(Strip()->currentIndex(), 1);
 }
 
 // The tab strip stays usable while a request runs: showing another tab must
@@ -433,44 +509,44 @@ TEST_F(SearchWidget, PagingMovesTheCurrentTab) {
 // relabel the page being fetched.
 TEST_F(SearchWidget, TabSwitchWhileARequestRuns) {
     auto pagerOff = [&] {
-        return !form->IndexBut->isEnabled() && !form->BackBut->isEnabled() && !form->NextBut->isEnabled() &&
-               !form->TailBut->isEnabled();
+        return !PagerButton("IndexBut")->isEnabled() && !PagerButton("BackBut")->isEnabled() &&
+               !PagerButton("NextBut")->isEnabled() && !PagerButton("TailBut")->isEnabled();
     };
     server.SetResults(200, 40); // 5 pages
-    Search("abc");
+    SearchFor("abc");
     ASSERT_TRUE(WaitForSearches(2));
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    Click("NextBut");
     ASSERT_TRUE(WaitForSearches(3));
-    ASSERT_EQ(form->m_tabs[1]->PageNo, 2);
+    ASSERT_EQ(Search().Tabs()[1]->PageNo, 2);
 
     // Page 3 of "abc" is asked for; meanwhile the first tab (page 1 of 2) is shown.
     server.Hold();
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    Click("NextBut");
     ASSERT_TRUE(WaitUntil([&] { return server.SearchCount() == 4; }));
-    form->bsSkinTabControl1->setCurrentIndex(0);
-    EXPECT_EQ(form->ComboBoxPage->count(), 2);
+    ClickTab(Strip(), 0);
+    EXPECT_EQ(PageList()->count(), 2);
     EXPECT_TRUE(pagerOff());
     server.Release();
     ASSERT_TRUE(WaitForSearches(4));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "3");
     // The fetched page lands in the tab now current, as page 3.
-    EXPECT_EQ(form->m_tabs[0]->PageNo, 3);
-    EXPECT_EQ(form->m_tabs[0]->PageCount, 5);
-    EXPECT_EQ(form->ComboBoxPage->currentIndex(), 2);
-    EXPECT_TRUE(form->NextBut->isEnabled() && form->BackBut->isEnabled());
+    EXPECT_EQ(Search().Tabs()[0]->PageNo, 3);
+    EXPECT_EQ(Search().Tabs()[0]->PageCount, 5);
+    EXPECT_EQ(PageList()->currentIndex(), 2);
+    EXPECT_TRUE(PagerButton("NextBut")->isEnabled() && PagerButton("BackBut")->isEnabled());
 
     // A new search (page 1) while the "abc" tab at page 2 is shown.
     server.Hold();
-    Search("new");
+    SearchFor("new");
     ASSERT_TRUE(WaitUntil([&] { return server.SearchCount() == 5; }));
-    form->bsSkinTabControl1->setCurrentIndex(1);
+    ClickTab(Strip(), 1);
     EXPECT_TRUE(pagerOff());
     server.Release();
     ASSERT_TRUE(WaitForSearches(5));
-    ASSERT_EQ(form->m_tabs.size(), 3u);
-    EXPECT_EQ(form->m_tabs[2]->PageNo, 1);
-    EXPECT_EQ(form->m_tabs[1]->PageNo, 2);
-    EXPECT_EQ(form->ComboBoxPage->currentIndex(), 0);
+    ASSERT_EQ(Search().Tabs().size(), 3u);
+    EXPECT_EQ(Search().Tabs()[2]->PageNo, 1);
+    EXPECT_EQ(Search().Tabs()[1]->PageNo, 2);
+    EXPECT_EQ(PageList()->currentIndex(), 0);
     EXPECT_EQ(server.SearchCount(), 5u);
     EXPECT_TRUE(InSync());
 }
@@ -478,58 +554,60 @@ TEST_F(SearchWidget, TabSwitchWhileARequestRuns) {
 TEST_F(SearchWidget, EmptyOrOddAnswersAndForgottenNodes) {
     // A total that is no number: the items are shown, on no numbered page.
     server.SetResults(0, 3, "lots");
-    Search("odd");
+    SearchFor("odd");
     ASSERT_TRUE(WaitForSearches(2));
-    EXPECT_EQ(form->m_tabs[1]->PageCount, 0);
-    EXPECT_EQ(form->m_tabs[1]->Items[2].title, "Item 1-2");
-    EXPECT_EQ(form->ComboBoxPage->count(), 0);
+    EXPECT_EQ(Search().Tabs()[1]->PageCount, 0);
+    EXPECT_EQ(Search().Tabs()[1]->Items[2].title, "Item 1-2");
+    EXPECT_EQ(PageList()->count(), 0);
 
-    // A tab whose node goes away holds the node's parent instead.
-    QTreeWidgetItem* root = form->bsSkinTreeView1->topLevelItem(0);
+    // A tab whose node goes away holds the node's parent instead. The tree
+    // removes only placeholders, which no click can choose, so the tab is
+    // handed the node, and the tree announces its removal as it does before
+    // deleting a placeholder.
+    QTreeWidgetItem* root = Tree()->topLevelItem(0);
     auto* child = new QTreeWidgetItem(root);
-    form->m_tabs[1]->Node = child;
-    form->ForgetNode(child);
+    Search().Tabs()[1]->Node = child;
+    emit Categories().NodeRemoving(child);
     delete child;
-    EXPECT_EQ(form->m_tabs[1]->Node, root);
-    form->bsSkinTabControl1->setCurrentIndex(0);
-    form->bsSkinTabControl1->setCurrentIndex(1);
-    EXPECT_EQ(form->bsSkinTreeView1->currentItem(), root);
+    EXPECT_EQ(Search().Tabs()[1]->Node, root);
+    ClickTab(Strip(), 0);
+    ClickTab(Strip(), 1);
+    EXPECT_EQ(Tree()->currentItem(), root);
 }
 
 // A successful answer without a single item is a search that found nothing:
 // the shopper gets the message box, no tab opens, and a page change that comes
 // back empty leaves the tab on the page it showed.
 TEST_F(SearchWidget, AnAnswerWithoutItemsShowsTheBoxAndKeepsTheTabs) {
-    CloseBoxes();
     server.SetResults(0, 0);
-    Search("nothing");
-    ASSERT_TRUE(WaitUntil([&] { return !boxes.isEmpty(); }));
+    SearchFor("nothing");
+    ASSERT_TRUE(WaitUntil([&] { return !boxes->seen.isEmpty(); }));
     ASSERT_TRUE(WaitForSearches(2));
-    EXPECT_EQ(boxes, QStringList{NotFoundBox});
+    EXPECT_EQ(boxes->seen, QStringList{NotFoundBox});
     EXPECT_EQ(Captions(), QStringList{"所有类目"});
-    EXPECT_EQ(form->bsSkinTabControl1->currentIndex(), 0);
+    EXPECT_EQ(Strip()->currentIndex(), 0);
     EXPECT_TRUE(InSync());
 
     server.SetResults(200, 40); // 5 pages
-    Search("abc");
+    SearchFor("abc");
     ASSERT_TRUE(WaitForSearches(3));
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
+    Click("NextBut");
     ASSERT_TRUE(WaitForSearches(4));
-    TAB& tab = *form->m_tabs[1];
+    TAB& tab = *Search().Tabs()[1];
     ASSERT_EQ(tab.PageNo, 2);
     ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40));
 
     // The shop has shrunk meanwhile: page 3 comes back empty.
     server.SetResults(200, 0);
-    QTest::mouseClick(form->NextBut, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return boxes.size() == 2; }));
+    Click("NextBut");
+    ASSERT_TRUE(WaitUntil([&] { return boxes->seen.size() == 2; }));
     ASSERT_TRUE(WaitForSearches(5));
     EXPECT_EQ(Param(LastSearch(), "page_no"), "3");
-    EXPECT_EQ(boxes.last(), NotFoundBox);
+    EXPECT_EQ(boxes->seen.last(), NotFoundBox);
     EXPECT_EQ(tab.PageNo, 2);
     EXPECT_EQ(tab.PageCount, 5);
     EXPECT_EQ(tab.Items[0].title, "Item 2-0");
-    EXPECT_EQ(form->ComboBoxPage->currentIndex(), 1);
+    EXPECT_EQ(PageList()->currentIndex(), 1);
     EXPECT_EQ(Captions(), (QStringList{"所有类目", "abc"}));
     EXPECT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40)) << "page 2 still shown";
     EXPECT_TRUE(InSync());
@@ -539,7 +617,7 @@ TEST_F(SearchWidget, AnAnswerWithoutItemsShowsTheBoxAndKeepsTheTabs) {
 // shown is picked again, and not when showing a tab restores it.
 TEST_F(SearchWidget, SortListSearchesOnlyForAnotherEntry) {
     form->show();
-    QComboBox* sort = form->bsSkinComboBoxEx3;
+    auto* sort = Find<QComboBox>("bsSkinComboBoxEx3");
     auto pickShownEntry = [&] {
         sort->showPopup();
         ASSERT_TRUE(WaitUntil([&] { return sort->view()->isVisible(); }, 5000));
@@ -547,7 +625,7 @@ TEST_F(SearchWidget, SortListSearchesOnlyForAnotherEntry) {
         ASSERT_TRUE(WaitUntil([&] { return !sort->view()->isVisible(); }, 5000));
     };
     // A keyword typed but not searched yet; the entry shown is picked again.
-    form->bsSkinComboBox1->setEditText("shoes");
+    KeywordBox()->setEditText("shoes");
     pickShownEntry();
     Settle(200);
     EXPECT_EQ(server.SearchCount(), 1u);
@@ -559,13 +637,13 @@ TEST_F(SearchWidget, SortListSearchesOnlyForAnotherEntry) {
     EXPECT_EQ(Param(LastSearch(), "keyword"), "shoes");
     EXPECT_EQ(Captions(), (QStringList{"所有类目", "shoes"}));
 
-    form->bsSkinComboBox1->setEditText("boots");
+    KeywordBox()->setEditText("boots");
     pickShownEntry();
     Settle(200);
     EXPECT_EQ(server.SearchCount(), 2u);
 
     // Showing the first tab puts its own entry back without a search.
-    form->bsSkinTabControl1->setCurrentIndex(0);
+    ClickTab(Strip(), 0);
     EXPECT_EQ(sort->currentIndex(), 0);
     Settle(200);
     EXPECT_EQ(server.SearchCount(), 2u);
@@ -574,8 +652,6 @@ TEST_F(SearchWidget, SortListSearchesOnlyForAnotherEntry) {
 // A click on an item's picture opens the item's link, on a page with a single
 // item as on one with several, in both display modes.
 TEST_F(SearchWidget, PictureClickOpensTheItemLink) {
-    RecordingPlatform platform;
-    TPlatform::SetInstance(&platform);
     form->show();
     struct Case {
         int items;
@@ -585,13 +661,13 @@ TEST_F(SearchWidget, PictureClickOpensTheItemLink) {
     size_t searches = server.SearchCount();
     for (const Case& c : cases) {
         server.SetResults(c.items, c.items);
-        Search(QString("pictures%1").arg(c.items));
+        SearchFor(QString("pictures%1").arg(c.items));
         ASSERT_TRUE(WaitForSearches(++searches));
-        ASSERT_EQ(form->m_tabs.back()->Items[c.items - 1].title, "Item 1-" + std::to_string(c.items - 1));
+        ASSERT_EQ(Search().Tabs().back()->Items[c.items - 1].title, "Item 1-" + std::to_string(c.items - 1));
         // Big pictures first, then the list, each picked with the keyboard.
         for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
-            QTest::keyClick(form->bsSkinComboBox4, key);
-            const bool list = form->bsSkinComboBox4->currentIndex() == 1;
+            QTest::keyClick(DisplayModeBox(), key);
+            const bool list = DisplayModeBox()->currentIndex() == 1;
             SCOPED_TRACE(std::to_string(c.items) + (list ? " items, list" : " items, big pictures"));
             ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.div_pic').length", c.items));
             ASSERT_TRUE(
@@ -599,12 +675,11 @@ TEST_F(SearchWidget, PictureClickOpensTheItemLink) {
             const QString link = QString("http://click.example/1-%1").arg(c.picture);
             const int before = platform.opened.count(link);
             Settle(100); // drawn once, so the click lands on the page
-            ASSERT_TRUE(ClickElement(form->web, "div.div_pic", c.picture));
+            ASSERT_TRUE(ClickElement(View("web"), "div.div_pic", c.picture));
             EXPECT_TRUE(WaitUntil([&] { return platform.opened.count(link) == before + 1; }, 5000));
         }
     }
     EXPECT_EQ(server.SearchCount(), 3u);
-    TPlatform::SetInstance(nullptr);
 }
 
 // The first search does not wait for the category tree: it asks for the
@@ -615,8 +690,8 @@ TEST_F(SearchWidget, FirstSearchRunsBesideTheCategoryRequest) {
     const size_t before = server.SearchCount();
     server.HoldCategories();
     const int categoriesBefore = server.CategoryAnswers();
-    form = std::make_unique<TForm1>();
-    ASSERT_TRUE(WaitUntil([&] { return form->m_tabs.size() == 1 && g_searchIdle; }, 8000));
+    OpenWindow(server.Base());
+    ASSERT_TRUE(WaitForTabs(1, 8000));
     ASSERT_TRUE(WaitForScript("document.querySelectorAll('div.li').length", 40));
     EXPECT_EQ(server.CategoryAnswers(), categoriesBefore);
     ASSERT_EQ(server.SearchCount(), before + 1);
@@ -625,14 +700,14 @@ TEST_F(SearchWidget, FirstSearchRunsBesideTheCategoryRequest) {
     EXPECT_EQ(Param(p, "start_credit"), "5heart");
     EXPECT_EQ(Param(p, "end_credit"), "5goldencrown");
     EXPECT_EQ(Param(p, "sort"), "commissionVolume_desc");
-    EXPECT_EQ(form->bsSkinTreeView1->topLevelItemCount(), 1);
+    EXPECT_EQ(Tree()->topLevelItemCount(), 1);
 
     // The categories come in later, beneath "所有类目", which stays selected.
     server.ReleaseCategories();
-    ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; }));
-    ASSERT_EQ(form->bsSkinTreeView1->topLevelItemCount(), 2);
-    EXPECT_EQ(form->bsSkinTreeView1->topLevelItem(1)->text(0), "女装/女士精品");
-    EXPECT_EQ(form->bsSkinTreeView1->currentItem(), form->bsSkinTreeView1->topLevelItem(0));
+    ASSERT_TRUE(WaitForCategories());
+    ASSERT_EQ(Tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(Tree()->topLevelItem(1)->text(0), "女装/女士精品");
+    EXPECT_EQ(Tree()->currentItem(), Tree()->topLevelItem(0));
     Settle(100);
     EXPECT_EQ(server.SearchCount(), before + 1);
 }
