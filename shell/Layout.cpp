@@ -352,20 +352,11 @@ void TForm1::BuildShopArea() {
     ShopSiteLink = LinkLabel(QStringLiteral("Velmora 导购"), PublisherSiteUrl, Panel10);
     ShopContactLabel = new QLabel(QString::fromUtf8(PublisherContact), Panel10);
     ShopBillLink = LinkLabel(QStringLiteral("查询电费"), PublisherBillUrl, Panel10);
-    if (auto* box = qobject_cast<QBoxLayout*>(Panel10->layout())) {
-        int at = 0;
-        for (QWidget* w : {static_cast<QWidget*>(ShopSiteLabel), static_cast<QWidget*>(ShopSiteLink),
-                           static_cast<QWidget*>(ShopContactLabel), static_cast<QWidget*>(ShopBillLink)})
-            box->insertWidget(at++, w);
-        box->insertStretch(at, 1);
-    } else {
-        // Laid out from the left edge, each after the one before it.
-        int x = 3;
-        for (QWidget* w : {static_cast<QWidget*>(ShopSiteLabel), static_cast<QWidget*>(ShopSiteLink),
-                           static_cast<QWidget*>(ShopContactLabel), static_cast<QWidget*>(ShopBillLink)}) {
-            w->adjustSize();
-            w->move(x, (Panel10->height() - w->height()) / 2);
-            x += w->width() + (w == ShopSiteLabel ? 0 : 10);
-        }
+    // Laid out from the left edge, each after the one before it.
+    int left = 3;
+    for (QLabel* label : {ShopSiteLabel, ShopSiteLink, ShopContactLabel, ShopBillLink}) {
+        label->adjustSize();
+        label->move(left, (Panel10->height() - label->height()) / 2);
+        left += label->width() + (label == ShopSiteLabel ? 0 : 10);
     }
 }
