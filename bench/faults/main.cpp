@@ -15,10 +15,15 @@
 // faults.quit_update.* and faults.down.*; the silent and down children print
 // their own, the parent relays them.
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -34,12 +39,16 @@
 
 #include "bench/support/ChildProcess.h"
 #include "bench/support/Figure.h"
+#include "browse/CategoryTree.h"
+#include "browse/SellerPanel.h"
 #include "service/Http.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
+#include "tests/support/WindowDriver.h"
 #include "ui/Application.h"
 #include "ui/Messages.h"
 #include "ui/PictureButton.h"
@@ -82,11 +91,20 @@ bool SetStall(const std::string& base, const std::string& paths) {
 // ---- what the children watch ----
 
 // The failure message reaching the window, and every message box: its time
-// and text are kept, and it is closed with its OK as soon as it shows, as a
+// and text are kept, and it is answered with its OK as soon as it shows, as a
 // shopper would, so that no box holds the run.
 class TFaultWatch : public QObject {
 public:
-    explicit TFaultWatch(QObject* window) : m_window(window) { qApp->installEventFilter(this); }
+    explicit TFaultWatch(QObject* window) : m_window(window) {
+        qApp->installEventFilter(this);
+        m_boxes.onShown = [this](QMessageBox* box) -> QAbstractButton* {
+            if (boxes++ == 0) {
+                boxAt = NowMs();
+                boxText = box->windowTitle() + QStringLiteral(" | ") + box->text();
+            }
+            return box->button(QMessageBox::Ok);
+        };
+    }
     ~TFaultWatch() override { qApp->removeEventFilter(this); }
     double failedAt = -1, boxAt = -1;
     QString boxText;
@@ -95,24 +113,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == m_window && failedAt < 0 && EventMessage(e) == WM_SEARCH_FAILED) failedAt = NowMs();
-        if (e->type() == QEvent::Show)
-            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                if (boxes++ == 0) {
-                    boxAt = NowMs();
-                    boxText = box->windowTitle() + QStringLiteral(" | ") + box->text();
-                }
-                QTimer::singleShot(0, box, [box] {
-                    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-                        ok->click();
-                    else
-                        box->reject();
-                });
-            }
         return false;
     }
 
 private:
     QObject* m_window;
+    MessageBoxRecorder m_boxes;
 };
 
 // The longest gap between two turns of the UI event loop, by a 1 ms timer.
@@ -147,14 +153,25 @@ private:
     qint64 m_last = 0, m_longest = 0, m_longestEnd = 0;
 };
 
+// The category tree's top level is in (or its request has given up).
+bool CategoriesLoaded(const TForm1& form) {
+    return !FindIn<TCategoryTree>(form, "CategoryTree")->RootLoading();
+}
+
 // The start-up search has been handled and the category tree's top level is in.
 bool WaitReady(TForm1& form) {
     return WaitUntil(
         [&] {
-            return form.m_tabs.size() == 1 && g_searchIdle && form.bsSkinLinkImage1->isEnabled() &&
-                   !form.m_rootLoading;
+            return FindIn<QTabBar>(form, "bsSkinTabControl1")->count() == 1 && SearchIdle(form) &&
+                   CategoriesLoaded(form);
         },
         30000);
+}
+
+// A keyword typed and the search picture clicked.
+void SearchFor(TForm1& form, const QString& keyword) {
+    FindIn<QComboBox>(form, "bsSkinComboBox1")->setEditText(keyword);
+    emit FindIn<TPictureButton>(form, "bsSkinLinkImage1")->clicked();
 }
 
 QString YesNo(bool on) {
@@ -165,6 +182,8 @@ void Line(const QString& text) {
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
 }
+
+constexpr const char* kPageButtons[] = {"IndexBut", "BackBut", "NextBut", "TailBut"};
 
 // ---- the children ----
 
@@ -183,12 +202,10 @@ int RunSilent(const std::string& base) {
     }
     TFaultWatch watch(&form);
     TStallMeter meter;
-    form.bsSkinComboBox1->setEditText(QStringLiteral("包邮"));
     meter.Start();
     const double started = NowMs();
-    form.StartSearch();
-    const bool over = WaitUntil(
-        [&] { return watch.boxAt > 0 && g_searchIdle && form.bsSkinLinkImage1->isEnabled(); }, 30000);
+    SearchFor(form, QStringLiteral("包邮"));
+    const bool over = WaitUntil([&] { return watch.boxAt > 0 && SearchIdle(form); }, 30000);
     const double ended = NowMs();
     meter.Stop();
     SetStall(base, "");
@@ -214,13 +231,15 @@ int RunSilent(const std::string& base) {
              .arg(meter.LongestFromMs(), 0, 'f', 0));
     Line(QStringLiteral("silent server, message box: %1").arg(watch.boxText));
     Line(QStringLiteral("silent server, caption after: %1").arg(form.windowTitle()));
-    Line(QStringLiteral("silent server, result tabs after: %1").arg(form.bsSkinTabControl1->count()));
+    Line(QStringLiteral("silent server, result tabs after: %1")
+             .arg(FindIn<QTabBar>(form, "bsSkinTabControl1")->count()));
     bench::Figure("faults.silent.failure_message", failed, "ms", 0);
     bench::Figure("faults.silent.box_shown", watch.boxAt - started, "ms", 0);
     bench::Figure("faults.silent.usable_again", ended - started, "ms", 0);
     bench::Figure("faults.silent.ui_stall", meter.LongestMs(), "ms");
     bench::Figure("faults.silent.ui_stall_began", meter.LongestFromMs(), "ms", 0);
-    bench::Figure("faults.silent.result_tabs", form.bsSkinTabControl1->count(), "tabs", 0);
+    bench::Figure("faults.silent.result_tabs", FindIn<QTabBar>(form, "bsSkinTabControl1")->count(), "tabs",
+                  0);
     return 0;
 }
 
@@ -243,16 +262,15 @@ int RunQuit(const std::string& mode, const std::string& base) {
             path = TbkItemsPath;
             SetStall(base, path);
             before = Hits(base, path);
-            form.bsSkinComboBox1->setEditText(QStringLiteral("包邮"));
-            form.StartSearch();
+            SearchFor(form, QStringLiteral("包邮"));
         } else if (mode == "quit-shop") {
             // The seller list of the first result page, then a click on its
             // first seller: the shop is fetched while the click is handled.
             // The list loads once its notebook page is shown.
-            form.bsSkinNotebook1->setCurrentIndex(1);
+            FindIn<QTabWidget>(form, "bsSkinNotebook1")->setCurrentIndex(1);
             if (!WaitUntil(
                     [&] {
-                        return RunJs(form.web2,
+                        return RunJs(FindIn<TWebBrowser>(form, "web2"),
                                      QStringLiteral("document.querySelectorAll('div.item').length"))
                                    .toInt() > 0;
                     },
@@ -263,8 +281,10 @@ int RunQuit(const std::string& mode, const std::string& base) {
             path = TbItemsPath;
             SetStall(base, path);
             before = Hits(base, path);
-            form.web2->View()->page()->runJavaScript(
-                QStringLiteral("document.querySelectorAll('a')[0].click();"));
+            FindIn<TWebBrowser>(form, "web2")
+                ->View()
+                ->page()
+                ->runJavaScript(QStringLiteral("document.querySelectorAll('a')[0].click();"));
         }
         // The close comes from outside the UI thread, as the window system's
         // would: it is handled whenever the event loop takes it.
@@ -303,12 +323,8 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
     meter.Start();
     // Settled: the start-up search has ended one way or the other and the
     // category load has given up.
-    const bool settled = WaitUntil(
-        [&] {
-            return turned > 0 && g_searchIdle && !form.m_requestRunning &&
-                   form.bsSkinLinkImage1->isEnabled() && !form.m_rootLoading;
-        },
-        20000);
+    const bool settled =
+        WaitUntil([&] { return turned > 0 && SearchIdle(form) && CategoriesLoaded(form); }, 20000);
     const double settledAt = NowMs();
     Settle(300); // anything posted on the way out is handled too
     meter.Stop();
@@ -316,14 +332,16 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
         std::fprintf(stderr, "bench_faults: the event loop never turned\n");
         return 1;
     }
-    const int sellerItems =
-        RunJs(form.web2, QStringLiteral("document.querySelectorAll('div.item').length")).toInt();
+    const int sellerItems = RunJs(FindIn<TWebBrowser>(form, "web2"),
+                                  QStringLiteral("document.querySelectorAll('div.item').length"))
+                                .toInt();
     int sellerRecords = 0;
-    for (const SHOP_ITEM& s : form.m_sellers)
+    for (const SHOP_ITEM& s : FindIn<TSellerPanel>(form, "SellerPanel")->Sellers())
         sellerRecords += s.Nick.empty() ? 0 : 1;
     QStringList nodes;
-    for (int i = 0; i < form.bsSkinTreeView1->topLevelItemCount(); ++i)
-        nodes << form.bsSkinTreeView1->topLevelItem(i)->text(0);
+    const auto* tree = FindIn<QTreeWidget>(form, "bsSkinTreeView1");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        nodes << tree->topLevelItem(i)->text(0);
 
     Line(QStringLiteral("servers down, start to window shown: %1 ms").arg(shown - spawned, 0, 'f', 0));
     Line(QStringLiteral("servers down, start to event loop turning: %1 ms").arg(turned - spawned, 0, 'f', 0));
@@ -342,7 +360,8 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
         Line(QStringLiteral("servers down, first message box at: %1 ms, %2")
                  .arg(watch.boxAt - spawned, 0, 'f', 0)
                  .arg(watch.boxText));
-    Line(QStringLiteral("servers down, result tabs: %1").arg(form.bsSkinTabControl1->count()));
+    Line(QStringLiteral("servers down, result tabs: %1")
+             .arg(FindIn<QTabBar>(form, "bsSkinTabControl1")->count()));
     Line(QStringLiteral("servers down, category tree top level: %1 (%2)")
              .arg(nodes.size())
              .arg(nodes.join(QStringLiteral(", "))));
@@ -350,13 +369,15 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
              .arg(sellerItems)
              .arg(sellerRecords));
     Line(QStringLiteral("servers down, filter bar enabled: %1")
-             .arg(YesNo(form.bsSkinLinkImage1->isEnabled())));
+             .arg(YesNo(FindIn<TPictureButton>(form, "bsSkinLinkImage1")->isEnabled())));
     Line(QStringLiteral("servers down, page buttons enabled: %1")
-             .arg(YesNo(form.IndexBut->isEnabled() || form.BackBut->isEnabled() ||
-                        form.NextBut->isEnabled() || form.TailBut->isEnabled())));
+             .arg(YesNo(std::any_of(std::begin(kPageButtons), std::end(kPageButtons), [&](const char* b) {
+                 return FindIn<QPushButton>(form, b)->isEnabled();
+             }))));
+    const auto* pageList = FindIn<QComboBox>(form, "ComboBoxPage");
     Line(QStringLiteral("servers down, page list: %1, %2 entries")
-             .arg(form.ComboBoxPage->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
-             .arg(form.ComboBoxPage->count()));
+             .arg(pageList->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+             .arg(pageList->count()));
     bench::Figure("faults.down.window_shown", shown - spawned, "ms", 0);
     bench::Figure("faults.down.loop_turning", turned - spawned, "ms", 0);
     bench::Figure("faults.down.window_construction", built - created, "ms", 0);
@@ -364,7 +385,7 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
     bench::Figure("faults.down.ui_stall", meter.LongestMs(), "ms");
     bench::Figure("faults.down.ui_stall_began", meter.LongestFromMs(), "ms", 0);
     bench::Figure("faults.down.message_boxes", watch.boxes, "boxes", 0);
-    bench::Figure("faults.down.result_tabs", form.bsSkinTabControl1->count(), "tabs", 0);
+    bench::Figure("faults.down.result_tabs", FindIn<QTabBar>(form, "bsSkinTabControl1")->count(), "tabs", 0);
     bench::Figure("faults.down.category_nodes", static_cast<double>(nodes.size()), "nodes", 0);
     bench::Figure("faults.down.seller_items", sellerItems, "items", 0);
     bench::Figure("faults.down.seller_records", sellerRecords, "records", 0);

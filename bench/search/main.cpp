@@ -10,7 +10,10 @@
 // notification (the window's load event: pictures loaded); "painted" is the
 // paint stamp of bench/support/PaintStamp.h. Both paths are measured the same
 // way.
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -31,7 +34,9 @@
 #include "shell/Unit1.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WindowDriver.h"
 #include "ui/Application.h"
+#include "ui/Messages.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
 
@@ -102,21 +107,29 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     TForm1 form;
-    if (!keep) form.web->KeepDocuments(0);
+    // The controls a user works with, by their names.
+    TWebBrowser* web = FindIn<TWebBrowser>(form, "web");
+    auto* searchButton = FindIn<TPictureButton>(form, "bsSkinLinkImage1");
+    auto* keyword = FindIn<QComboBox>(form, "bsSkinComboBox1");
+    auto* highPrice = FindIn<QSpinBox>(form, "bsSkinSpinEdit2");
+    auto* region = FindIn<QComboBox>(form, "bsSkinComboBox3");
+    auto* displayMode = FindIn<QComboBox>(form, "bsSkinComboBox4");
+    auto* tabs = FindIn<QTabBar>(form, "bsSkinTabControl1");
+    if (!keep) web->KeepDocuments(0);
     form.show();
     DoneWatch watch;
     watch.clock = &clock;
     form.installEventFilter(&watch);
     qint64 loadedAt = -1;
     int mark = 0;
-    QObject::connect(form.web, &TWebBrowser::DocumentComplete, [&](const QString&) {
+    QObject::connect(web, &TWebBrowser::DocumentComplete, [&](const QString&) {
         loadedAt = clock.nsecsElapsed();
-        ArmPaintStamp(form.web->View()->page(), ++mark);
+        ArmPaintStamp(web->View()->page(), ++mark);
     });
     // The paint stamp of the document completed last; wall ms.
-    auto painted = [&] { return WaitForPaintStamp(form.web->View()->page(), mark); };
-    auto idle = [&] { return g_searchIdle && form.bsSkinLinkImage1->isEnabled(); };
-    if (!WaitUntil([&] { return form.m_tabs.size() == 1 && idle(); }, kWaitMs)) {
+    auto painted = [&] { return WaitForPaintStamp(web->View()->page(), mark); };
+    auto idle = [&] { return SearchIdle(form); };
+    if (!WaitUntil([&] { return tabs->count() == 1 && idle(); }, kWaitMs)) {
         std::fprintf(stderr, "first search did not finish\n");
         return 1;
     }
@@ -143,13 +156,13 @@ int main(int argc, char** argv) {
         ticker.start(1);
         watch.at = -1;
         loadedAt = -1;
-        form.bsSkinComboBox1->setEditText(QString::fromUtf8(words[(r + 6) % 6]));
-        form.bsSkinSpinEdit2->setValue(999999999 - r); // every round a new search, not a known tab
-        form.bsSkinComboBox3->setCurrentIndex(0);
+        keyword->setEditText(QString::fromUtf8(words[(r + 6) % 6]));
+        highPrice->setValue(999999999 - r); // every round a new search, not a known tab
+        region->setCurrentIndex(0);
         setDelay(150); // the search answer takes a while; the loop must keep turning
         const double wall0 = WallMs();
         const qint64 clicked = clock.nsecsElapsed();
-        form.StartSearch();
+        emit searchButton->clicked(); // the search picture clicked
         if (!WaitUntil([&] { return watch.at > 0 && loadedAt > watch.at && idle(); }, kWaitMs)) {
             std::fprintf(stderr, "search %d did not finish\n", r);
             return 1;
@@ -163,19 +176,19 @@ int main(int argc, char** argv) {
         (r + 1 < 6 ? searchPaintNew : searchPaintSeen).Add(searchPaint.ms.back());
 
         // Tab switch and display-mode switch.
-        const int other = (form.bsSkinTabControl1->currentIndex() + 1) % form.bsSkinTabControl1->count();
+        const int other = (tabs->currentIndex() + 1) % tabs->count();
         double w0 = WallMs();
         qint64 t0 = clock.nsecsElapsed();
         loadedAt = -1;
-        form.bsSkinTabControl1->setCurrentIndex(other);
+        tabs->setCurrentIndex(other);
         WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
         tabSwitch.Add((loadedAt - t0) / 1e6);
         tabPaint.Add(painted() - w0);
         w0 = WallMs();
         t0 = clock.nsecsElapsed();
         loadedAt = -1;
-        form.bsSkinComboBox4->setCurrentIndex(form.bsSkinComboBox4->currentIndex() == 1 ? 0 : 1);
-        emit form.bsSkinComboBox4->activated(form.bsSkinComboBox4->currentIndex());
+        displayMode->setCurrentIndex(displayMode->currentIndex() == 1 ? 0 : 1);
+        emit displayMode->activated(displayMode->currentIndex());
         WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
         modeSwitch.Add((loadedAt - t0) / 1e6);
         modePaint.Add(painted() - w0);
@@ -186,7 +199,7 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, offscreen, %s, %s\n",
-        rounds, form.web->WritesInPlace() ? "writes in place" : "a new document per write",
+        rounds, web->WritesInPlace() ? "writes in place" : "a new document per write",
         iconPort ? "credit icons served" : "credit icons NOT served (their address is taken or elsewhere)");
     bench::Figure("search.rounds", rounds, "rounds", 0);
     answered.Print("click_to_answer", "search click -> answer, minus delay");
@@ -204,8 +217,8 @@ int main(int argc, char** argv) {
         for (int mode : {0, 1}) {
             qint64 t0 = clock.nsecsElapsed();
             loadedAt = -1;
-            form.bsSkinComboBox4->setCurrentIndex(mode);
-            emit form.bsSkinComboBox4->activated(mode);
+            displayMode->setCurrentIndex(mode);
+            emit displayMode->activated(mode);
             WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
             Settle(1500); // let the pictures arrive and the view paint
             const QString path = shots + (mode == 1 ? "/search-list.png" : "/search-pictures.png");

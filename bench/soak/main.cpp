@@ -18,13 +18,17 @@
 // Figures: soak.* (the child's operations, timings and memory, the parent's
 // warnings).
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -50,8 +54,10 @@
 #include "bench/support/ProcessMemory.h"
 #include "service/Request.h"
 #include "shell/Unit1.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WindowDriver.h"
 #include "ui/Application.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
@@ -178,23 +184,18 @@ class TSoak {
 public:
     TSoak(TForm1& form, int maxTabs, bool fewPictures)
         : m_form(form), m_maxTabs(maxTabs), m_fewPictures(fewPictures), m_random(20240601) {
-        QObject::connect(form.web, &TWebBrowser::DocumentComplete, form.web,
-                         [this](const QString&) { ++m_documents; });
+        TWebBrowser* web = FindIn<TWebBrowser>(form, "web");
+        QObject::connect(web, &TWebBrowser::DocumentComplete, web, [this](const QString&) { ++m_documents; });
         // A search that finds nothing opens the not-found box and would hold the
-        // run: it is closed and counted. The words below make it rare.
-        QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++m_notFound;
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_boxWatch.start(20);
+        // run: the recorder closes it, and it is counted. The words below make
+        // it rare.
+        m_boxes.onShown = [this](QMessageBox*) -> QAbstractButton* {
+            ++m_notFound;
+            return nullptr;
+        };
     }
 
-    bool Idle() const {
-        return g_searchIdle && !m_form.m_requestRunning && !m_form.m_workerQueued &&
-               m_form.bsSkinLinkImage1->isEnabled();
-    }
+    bool Idle() const { return SearchIdle(m_form); }
 
     // One operation, awaited; false when it did not finish in time.
     bool Step(bool counted) {
@@ -229,7 +230,7 @@ public:
 
 private:
     Kind Pick() {
-        const int tabs = m_form.bsSkinTabControl1->count();
+        const int tabs = m_strip->count();
         if (tabs > m_maxTabs) return kClose;
         const int r = static_cast<int>(m_random() % 100);
         if (r < 30) return kSearch;
@@ -239,46 +240,42 @@ private:
         return kClose;
     }
 
-    bool HasPager() const {
-        return m_form.NextBut->isEnabled() || m_form.BackBut->isEnabled() || m_form.ComboBoxPage->count() > 1;
-    }
+    bool HasPager() const { return m_next->isEnabled() || m_back->isEnabled() || m_pages->count() > 1; }
 
     bool Run(Kind kind) {
-        TForm1& f = m_form;
-        QTabBar* strip = f.bsSkinTabControl1;
+        QTabBar* strip = m_strip;
         switch (kind) {
         case kSearch: {
             // Words every sample catalogue has many titles with; a new end price
             // every time, so each search is a new tab.
             static const char* const words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
             ++m_searches;
-            f.bsSkinComboBox1->setEditText(QString::fromUtf8(words[m_searches % (m_fewPictures ? 2 : 6)]));
-            f.bsSkinSpinEdit2->setValue(999999999 - m_searches);
-            f.bsSkinComboBox3->setCurrentIndex(0);
+            m_keyword->setEditText(QString::fromUtf8(words[m_searches % (m_fewPictures ? 2 : 6)]));
+            m_highPrice->setValue(999999999 - m_searches);
+            m_region->setCurrentIndex(0);
             {
-                QSignalBlocker block(f.bsSkinComboBoxEx3); // picking a sort order searches by itself
-                f.bsSkinComboBoxEx3->setCurrentIndex(
-                    m_fewPictures ? 0 : m_searches % f.bsSkinComboBoxEx3->count());
+                QSignalBlocker block(m_sort); // picking a sort order searches by itself
+                m_sort->setCurrentIndex(m_fewPictures ? 0 : m_searches % m_sort->count());
             }
-            f.bsSkinComboBox4->setCurrentIndex((m_searches / 6) % 2); // the new tab's display mode
-            f.StartSearch();
+            m_mode->setCurrentIndex((m_searches / 6) % 2); // the new tab's display mode
+            emit m_searchButton->clicked();                // the search picture clicked
             return true;
         }
         case kPage: {
             if (m_fewPictures) {
-                (f.ComboBoxPage->currentIndex() < 2 ? f.NextBut : f.IndexBut)->click();
+                (m_pages->currentIndex() < 2 ? m_next : m_index)->click();
                 return true;
             }
             std::vector<std::function<void()>> moves;
-            for (QPushButton* b : {f.NextBut, f.BackBut, f.IndexBut, f.TailBut})
+            for (QPushButton* b : {m_next, m_back, m_index, m_tail})
                 if (b->isEnabled()) moves.push_back([b] { b->click(); });
-            const int pages = f.ComboBoxPage->count();
-            if (pages > 1 && f.ComboBoxPage->isEnabled()) {
+            const int pages = m_pages->count();
+            if (pages > 1 && m_pages->isEnabled()) {
                 int to = static_cast<int>(m_random() % pages);
-                if (to == f.ComboBoxPage->currentIndex()) to = (to + 1) % pages;
-                moves.push_back([&f, to] {
-                    f.ComboBoxPage->setCurrentIndex(to);
-                    emit f.ComboBoxPage->activated(to);
+                if (to == m_pages->currentIndex()) to = (to + 1) % pages;
+                moves.push_back([this, to] {
+                    m_pages->setCurrentIndex(to);
+                    emit m_pages->activated(to);
                 });
             }
             if (moves.empty()) return false;
@@ -307,10 +304,23 @@ private:
     }
 
     TForm1& m_form;
+    // The controls a user works with, by their names.
+    QTabBar* m_strip = FindIn<QTabBar>(m_form, "bsSkinTabControl1");
+    TPictureButton* m_searchButton = FindIn<TPictureButton>(m_form, "bsSkinLinkImage1");
+    QComboBox* m_keyword = FindIn<QComboBox>(m_form, "bsSkinComboBox1");
+    QSpinBox* m_highPrice = FindIn<QSpinBox>(m_form, "bsSkinSpinEdit2");
+    QComboBox* m_region = FindIn<QComboBox>(m_form, "bsSkinComboBox3");
+    QComboBox* m_sort = FindIn<QComboBox>(m_form, "bsSkinComboBoxEx3");
+    QComboBox* m_mode = FindIn<QComboBox>(m_form, "bsSkinComboBox4");
+    QComboBox* m_pages = FindIn<QComboBox>(m_form, "ComboBoxPage");
+    QPushButton* m_next = FindIn<QPushButton>(m_form, "NextBut");
+    QPushButton* m_back = FindIn<QPushButton>(m_form, "BackBut");
+    QPushButton* m_index = FindIn<QPushButton>(m_form, "IndexBut");
+    QPushButton* m_tail = FindIn<QPushButton>(m_form, "TailBut");
     const int m_maxTabs;
     const bool m_fewPictures; // two words, one sort order, the first three pages only
     std::mt19937 m_random;
-    QTimer m_boxWatch;
+    MessageBoxRecorder m_boxes;
     int m_documents = 0, m_notFound = 0, m_searches = 0, m_operations = 0, m_timeouts = 0;
     std::array<Timings, kKinds> m_timings;
 };
@@ -361,7 +371,9 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
         TForm1 form;
         form.show();
         TSoak soak(form, maxTabs, fewPictures);
-        if (!WaitUntil([&] { return form.m_tabs.size() == 1 && soak.Idle(); }, kOperationTimeoutMs)) {
+        if (!WaitUntil(
+                [&] { return FindIn<QTabBar>(form, "bsSkinTabControl1")->count() == 1 && soak.Idle(); },
+                kOperationTimeoutMs)) {
             std::printf("the first search did not finish\n");
             return 1;
         }
@@ -395,8 +407,8 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
                     soak.operations(), warmUp, seconds, 1e3 * seconds / std::max(1, soak.operations()));
         std::printf("timeouts: %d\n", soak.timeouts());
         std::printf("not-found boxes closed: %d\n", soak.notFound());
-        std::printf("open tabs at the end: %d (at most %d kept)\n", form.bsSkinTabControl1->count(),
-                    maxTabs + 1);
+        std::printf("open tabs at the end: %d (at most %d kept)\n",
+                    FindIn<QTabBar>(form, "bsSkinTabControl1")->count(), maxTabs + 1);
         soak.PrintTimings();
         std::printf("memory of the program and its WebEngine processes (%d at the start, %d at the end), "
                     "at rest, %s\n",
@@ -420,7 +432,7 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
         bench::Figure("soak.run_time", seconds, "s", 0);
         bench::Figure("soak.timeouts", soak.timeouts(), "operations", 0);
         bench::Figure("soak.not_found_boxes", soak.notFound(), "boxes", 0);
-        bench::Figure("soak.open_tabs", form.bsSkinTabControl1->count(), "tabs", 0);
+        bench::Figure("soak.open_tabs", FindIn<QTabBar>(form, "bsSkinTabControl1")->count(), "tabs", 0);
         bench::Figure("soak.pss_trend_per_100_operations", Slope(readings, &Memory::pss) * 100, "kB", 0);
         bench::Figure("soak.rss_trend_per_100_operations", Slope(readings, &Memory::rss) * 100, "kB", 0);
         bench::Figure("soak.own_pages_trend_per_100_operations", Slope(readings, &Memory::own) * 100, "kB",

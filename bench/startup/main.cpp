@@ -12,6 +12,7 @@
 // each of its views has.
 #include <QDir>
 #include <QFile>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -36,6 +37,7 @@
 #include "service/Request.h"
 #include "shell/Unit1.h"
 #include "tests/support/ProxyProcess.h"
+#include "tests/support/WindowDriver.h"
 #include "ui/Application.h"
 #include "ui/web/WebBrowser.h"
 
@@ -94,16 +96,18 @@ int RunChild(const std::string& mode, const std::string& server, const std::stri
         FallbackServerUrl = server;
         TForm1 form;
         form.show();
+        TWebBrowser* web = FindIn<TWebBrowser>(form, "web");
+        const auto* tabs = FindIn<QTabBar>(form, "bsSkinTabControl1");
         // The first result page is in `web` once the first search is handled.
-        QObject::connect(form.web, &TWebBrowser::DocumentComplete, &form, [&] {
-            if (!g_searchIdle.load() || form.bsSkinTabControl1->count() == 0) return;
+        QObject::connect(web, &TWebBrowser::DocumentComplete, &form, [&] {
+            if (!g_searchIdle.load() || tabs->count() == 0) return;
             g_detail = [&form] {
                 for (auto* v : form.findChildren<QWebEngineView*>())
                     std::fprintf(stderr, "  view of %s: renderer %lld\n",
                                  qPrintable(v->parentWidget()->objectName()),
                                  v->page() ? qint64(v->page()->renderProcessPid()) : -1LL);
             };
-            report(form.web->View()->page());
+            report(web->View()->page());
             if (!shot.empty())
                 QTimer::singleShot(1200, [&] { form.grab().save(QString::fromStdString(shot)); });
         });

@@ -1,10 +1,6 @@
 #include "tests/support/WindowFixture.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -40,22 +36,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
 std::unique_ptr<ProxyProcess> g_proxy;
 
 } // namespace
-
-MessageBoxRecorder::MessageBoxRecorder() {
-    QObject::connect(&m_poll, &QTimer::timeout, [this] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        seen << box->windowTitle() + QLatin1Char('|') + box->text();
-        QAbstractButton* answer = onShown ? onShown(box) : nullptr;
-        if (!answer) answer = static_cast<QAbstractButton*>(box->defaultButton());
-        if (!answer && !box->buttons().isEmpty()) answer = box->buttons().constFirst();
-        if (answer)
-            answer->click();
-        else
-            box->close();
-    });
-    m_poll.start(20);
-}
 
 void WindowFixture::SetUp() {
     TPlatform::SetInstance(&platform);
@@ -115,7 +95,7 @@ TSellerPanel& WindowFixture::Sellers() const {
 }
 
 bool WindowFixture::SearchIdle() const {
-    return g_searchIdle && Find<TPictureButton>("bsSkinLinkImage1")->isEnabled();
+    return form && ::SearchIdle(*form);
 }
 
 bool WindowFixture::WaitIdle(int timeoutMs) {

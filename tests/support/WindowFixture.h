@@ -6,8 +6,6 @@
 // finds them on screen.
 #pragma once
 
-#include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -18,32 +16,16 @@
 #include <vector>
 
 #include "shell/Unit1.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
+#include "tests/support/WindowDriver.h"
 
-class QAbstractButton;
-class QMessageBox;
 class QTabBar;
 class TCategoryTree;
 class TSearchWorkspace;
 class TSellerPanel;
 class TWebBrowser;
-
-// Answers every message box that opens while it runs, and keeps what each
-// said as "title|text". The default answer is the box's default button (its
-// only one, for a notice); a test may give another answer or look at the
-// window while the box is open.
-class MessageBoxRecorder {
-public:
-    MessageBoxRecorder();
-    QStringList seen;
-    // Called with each box before it is answered; returns the button to
-    // press, or nullptr for the default one.
-    std::function<QAbstractButton*(QMessageBox*)> onShown;
-
-private:
-    QTimer m_poll;
-};
 
 class WindowFixture : public ::testing::Test {
 protected:
@@ -67,7 +49,7 @@ protected:
     // The window's control of that object name, of that type; the test fails
     // when there is none.
     template <class W = QWidget> W* Find(const char* name) const {
-        W* w = form ? form->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+        W* w = form ? FindIn<W>(*form, name) : nullptr;
         if (!w) ADD_FAILURE() << "no " << name << " of the expected type in the window";
         return w;
     }
