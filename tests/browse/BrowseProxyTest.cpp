@@ -1,72 +1,55 @@
 // The browsing panels as a new user meets them, against the reference proxy:
 // categories, a search from one, the seller panel, a seller's shop with its
 // pager and display mode, an item's converted link, the published pages.
-#include <QApplication>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "browse/CategoryTree.h"
+#include "browse/SellerPanel.h"
 #include "service/Data.h"
-#include "service/Request.h"
-#include "shell/Unit1.h"
-#include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
-#include "ui/Platform.h"
+#include "tests/support/WindowFixture.h"
 #include "ui/web/WebBrowser.h"
 
 namespace {
 
-class BrowseProxyTest : public ::testing::Test {
+class BrowseProxyTest : public WindowFixture {
 protected:
-    void SetUp() override {
-        // One log per test process: ctest runs tests of this suite side by side.
-        logPath = ::testing::TempDir() + "velmora-browse-proxy-" + std::to_string(getpid()) + ".log";
-        std::remove(logPath.c_str());
-        proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--log", logPath});
-        TPlatform::SetInstance(&platform);
-        ServerUrl = proxy->baseUrl();
-        FallbackServerUrl = proxy->baseUrl();
-    }
-    void TearDown() override {
-        form.reset();
-        TPlatform::SetInstance(nullptr);
-        proxy.reset();
-    }
-    // Requests the proxy saw on a path, in order.
-    std::vector<std::string> Requests(const std::string& path) const {
-        std::vector<std::string> found;
-        std::ifstream in(logPath);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("GET " + path, 0) == 0) found.push_back(line);
-        return found;
-    }
     QString PageText(TWebBrowser* view) {
         return RunJs(view, QStringLiteral("document.body ? document.body.innerHTML : ''")).toString();
     }
-
-    std::string logPath;
-    std::unique_ptr<ProxyProcess> proxy;
-    RecordingPlatform platform;
-    std::unique_ptr<TForm1> form;
+    // The page shown has settled: its pictures are in, and it paints (a view
+    // just put on screen drops clicks until it does). The page counts the
+    // frames it paints, each look asking for the next one.
+    bool Settled(TWebBrowser* view) {
+        const int painted = RunJs(view, QStringLiteral("window.velmoraTestFrames||0")).toInt();
+        const QString settled =
+            QStringLiteral("(function(){var w=window;w.velmoraTestFrames=w.velmoraTestFrames||0;"
+                           "requestAnimationFrame(function(t){if(t!==w.velmoraTestFrame){"
+                           "w.velmoraTestFrame=t;++w.velmoraTestFrames;}});"
+                           "return document.readyState=='complete'&&"
+                           "Array.prototype.every.call(document.images,function(i){return i.complete;})&&"
+                           "w.velmoraTestFrames>=%1;})()")
+                .arg(painted + 2);
+        return WaitUntil([&] { return RunJs(view, settled).toBool(); });
+    }
 };
 
 TEST_F(BrowseProxyTest, NewUserWalksThroughThePanels) {
-    g_searchIdle = true;
-    form = std::make_unique<TForm1>();
+    OpenWindow();
     form->show();
-    ASSERT_TRUE(WaitUntil([&] { return g_searchIdle && form->m_tabs.size() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return !form->m_rootLoading; }));
-    QTreeWidget* tree = form->bsSkinTreeView1;
+    ASSERT_TRUE(WaitForTabs(1));
+    ASSERT_TRUE(WaitForCategories());
+    QTreeWidget* tree = Find<QTreeWidget>("bsSkinTreeView1");
+    auto* notebook = Find<QTabWidget>("bsSkinNotebook1");
+    TWebBrowser* list = View("web2");
+    TWebBrowser* shop = View("webShop");
 
     // The top level: "所有类目" and the platform's categories, each with its picture.
     ASSERT_GT(tree->topLevelItemCount(), 1);
@@ -76,76 +59,76 @@ TEST_F(BrowseProxyTest, NewUserWalksThroughThePanels) {
         QTreeWidgetItem* node = tree->topLevelItem(i);
         const int picture = TopCategoryIcon(node->text(0).toStdString());
         EXPECT_GT(picture, 0) << node->text(0).toStdString();
-        if (!parent && node->childCount() == 1 && TForm1::IsPlaceholder(node->child(0))) parent = node;
+        if (!parent && node->childCount() == 1 && TCategoryTree::IsPlaceholder(node->child(0))) parent = node;
     }
     ASSERT_TRUE(parent);
 
     // Expanding a category loads its children once.
     parent->setExpanded(true);
     ASSERT_GT(parent->childCount(), 0);
-    ASSERT_FALSE(TForm1::IsPlaceholder(parent->child(0)));
+    ASSERT_FALSE(TCategoryTree::IsPlaceholder(parent->child(0)));
     parent->setExpanded(false);
     parent->setExpanded(true);
-    EXPECT_EQ(Requests("/aobao/tb_itemcats.php").size(), 2u);
+    EXPECT_EQ(ProxyRequests("/aobao/tb_itemcats.php").size(), 2u);
 
     // Selecting a sub-category searches it and lists its sellers.
     QTreeWidgetItem* category = parent->child(0);
     tree->setCurrentItem(category);
-    ASSERT_TRUE(WaitUntil([&] { return g_searchIdle && form->m_tabs.size() == 2; }));
-    const auto searches = Requests("/aobao/tbk_items.php");
+    ASSERT_TRUE(WaitForTabs(2));
+    const auto searches = ProxyRequests("/aobao/tbk_items.php");
     ASSERT_EQ(searches.size(), 2u);
-    EXPECT_NE(searches.back().find("&cid=" + TForm1::NodeCid(category).toStdString() + "&"),
+    EXPECT_NE(searches.back().find("&cid=" + TCategoryTree::NodeCid(category).toStdString() + "&"),
               std::string::npos);
-    ASSERT_FALSE(form->m_sellers[0].Nick.empty());
-    form->bsSkinNotebook1->setCurrentIndex(1);
-    ASSERT_TRUE(WaitUntil([&] {
-        return PageText(form->web2).contains(QString::fromStdString("卖家：" + form->m_sellers[0].Nick));
-    }));
+    const ASHOP_ITEM& sellers = Sellers().Sellers();
+    ASSERT_FALSE(sellers[0].Nick.empty());
+    notebook->setCurrentIndex(1);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return PageText(list).contains(QString::fromStdString("卖家：" + sellers[0].Nick)); }));
+    ASSERT_TRUE(Settled(list));
 
     // A seller with a shop of several pages, opened from the seller panel.
     int seller = 0;
-    for (; seller < SellerListSize && !form->m_sellers[seller].Nick.empty(); ++seller) {
-        RunJs(form->web2, QStringLiteral("document.querySelectorAll('a')[%1].click(); 0").arg(seller));
-        ASSERT_TRUE(WaitUntil([&] { return form->m_seller == seller; }));
-        if (form->m_sellers[seller].PageCount > 1) break;
+    for (; seller < SellerListSize && !sellers[seller].Nick.empty(); ++seller) {
+        ASSERT_TRUE(ClickElement(list, QStringLiteral("div.item"), seller));
+        ASSERT_TRUE(WaitUntil([&] { return Sellers().Seller() == seller; }));
+        if (sellers[seller].PageCount > 1) break;
     }
     ASSERT_LT(seller, SellerListSize) << "no seller of this category has a shop of several pages";
-    ASSERT_TRUE(form->Panel9->isVisible());
-    ASSERT_TRUE(WaitUntil([&] {
-        return PageText(form->webShop)
-            .contains(QString::fromStdString(form->m_sellers[seller].Items[0].title));
-    }));
+    ASSERT_TRUE(Find("Panel9")->isVisible());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return PageText(shop).contains(QString::fromStdString(sellers[seller].Items[0].title)); }));
 
     // Paging the shop, then the other display mode without a request.
-    const size_t shopRequests = Requests("/aobao/tb_items.php").size();
-    form->bsSkinButtonLabel2->click();
-    EXPECT_EQ(form->m_sellers[seller].PageNo, 2);
-    ASSERT_EQ(Requests("/aobao/tb_items.php").size(), shopRequests + 1);
-    EXPECT_NE(Requests("/aobao/tb_items.php").back().find("&page_no=2&"), std::string::npos);
-    form->ComboBox2->setCurrentIndex(1);
-    ASSERT_TRUE(WaitUntil([&] { return PageText(form->webShop).contains("_160x160.jpg"); }));
-    EXPECT_EQ(Requests("/aobao/tb_items.php").size(), shopRequests + 1);
+    const size_t shopRequests = ProxyRequests("/aobao/tb_items.php").size();
+    Click("bsSkinButtonLabel2");
+    EXPECT_EQ(sellers[seller].PageNo, 2);
+    ASSERT_EQ(ProxyRequests("/aobao/tb_items.php").size(), shopRequests + 1);
+    EXPECT_NE(ProxyRequests("/aobao/tb_items.php").back().find("&page_no=2&"), std::string::npos);
+    Find<QComboBox>("ComboBox2")->setCurrentIndex(1);
+    ASSERT_TRUE(WaitUntil([&] { return PageText(shop).contains("_160x160.jpg"); }));
+    ASSERT_TRUE(Settled(shop));
+    EXPECT_EQ(ProxyRequests("/aobao/tb_items.php").size(), shopRequests + 1);
 
     // An item click opens its converted click link in the user's browser.
-    RunJs(form->webShop, QStringLiteral("document.querySelector('a[href=\"00\"]').click(); 0"));
+    ASSERT_TRUE(ClickElement(shop, QStringLiteral("a[href=\"00\"]"), 1));
     ASSERT_TRUE(WaitUntil([&] { return !platform.opened.isEmpty(); }));
-    const std::string link = form->m_sellers[seller].Items[0].click_url;
+    const std::string link = sellers[seller].Items[0].click_url;
     EXPECT_FALSE(link.empty());
-    EXPECT_NE(link, form->m_sellers[seller].ShopUrl);
+    EXPECT_NE(link, sellers[seller].ShopUrl);
     EXPECT_EQ(platform.opened.last().toStdString(), link);
-    EXPECT_EQ(Requests("/aobao/tbk_items_convert.php").size(), 1u);
+    EXPECT_EQ(ProxyRequests("/aobao/tbk_items_convert.php").size(), 1u);
 
     // The channel and event pages, each once.
     for (int page : {2, 3, 2, 0, 3})
-        form->bsSkinNotebook1->setCurrentIndex(page);
+        notebook->setCurrentIndex(page);
     ASSERT_TRUE(WaitUntil([&] {
-        return Requests("/aobao/III/pindao.html").size() == 1 &&
-               Requests("/aobao/III/huodong.html").size() == 1;
+        return ProxyRequests("/aobao/III/pindao.html").size() == 1 &&
+               ProxyRequests("/aobao/III/huodong.html").size() == 1;
     }));
-    EXPECT_FALSE(form->Panel9->isVisible());
+    EXPECT_FALSE(Find("Panel9")->isVisible());
     Settle(200);
-    EXPECT_EQ(Requests("/aobao/III/pindao.html").size(), 1u);
-    EXPECT_EQ(Requests("/aobao/III/huodong.html").size(), 1u);
+    EXPECT_EQ(ProxyRequests("/aobao/III/pindao.html").size(), 1u);
+    EXPECT_EQ(ProxyRequests("/aobao/III/huodong.html").size(), 1u);
 }
 
 } // namespace

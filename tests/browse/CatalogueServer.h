@@ -1,7 +1,7 @@
 // A small catalogue service on 127.0.0.1 (ephemeral port) for the browsing
-// panel tests: category, shop and conversion answers built from what a test
-// puts in, faults on demand, a hold of search answers, and a count of the
-// requests per path.
+// panel tests: category, search, shop and conversion answers built from what a
+// test puts in, faults on demand, holds of search and shop answers, and a count
+// of the requests per path and of the answers made.
 #pragma once
 
 #include "tests/support/LocalServer.h"
@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct Category {
@@ -36,7 +37,9 @@ public:
         m_categories.clear();
         m_failing.clear();
         m_counts.clear();
+        m_answered.clear();
         m_targets.clear();
+        m_nextSearch.clear();
         m_shopTotal = 0;
         m_shopItems = 0;
         m_clickPrefix = "http://click.example/item/";
@@ -61,6 +64,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_clickPrefix = std::move(prefix);
     }
+    // The next search answer holds one item of each of these sellers, in this
+    // order; every other answer holds the one item of seller "first".
+    void AnswerNextSearchWith(std::vector<std::string> nicks) {
+        std::lock_guard lock(m_mutex);
+        m_nextSearch = std::move(nicks);
+    }
     // Children of a parent category id ("0": the top level).
     void SetCategories(const std::string& parent, std::vector<Category> rows) {
         std::lock_guard lock(m_mutex);
@@ -84,6 +93,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_counts[path];
     }
+    // Requests on the path whose answer was made (a held one once its hold
+    // ended); a request the program gave up meanwhile is counted then too.
+    int Answered(const std::string& path) {
+        std::lock_guard lock(m_mutex);
+        return m_answered[path];
+    }
     std::vector<std::string> Targets() {
         std::lock_guard lock(m_mutex);
         return m_targets;
@@ -101,9 +116,26 @@ public:
     static std::string ClickUrl(const std::string& id) { return "http://click.example/item/" + id; }
 
 private:
+    // One item of a search answer, of the seller nick.
+    static std::string SearchItem(const std::string& nick, const std::string& title,
+                                  const std::string& credit, const std::string& picture) {
+        return "<taobaoke_item><nick>" + nick + "</nick><title>" + title +
+               "</title><price>1.00</price><pic_url>http://pic.example/" + picture +
+               "</pic_url><click_url>http://click.example/" + picture +
+               "</click_url><shop_click_url>http://shop.example/" + nick +
+               "</shop_click_url><seller_credit_score>" + credit +
+               "</seller_credit_score><item_location>杭州</item_location><volume>1</volume></taobaoke_item>";
+    }
+
     void Answer(const httplib::Request& req, httplib::Response& res) {
         std::unique_lock lock(m_mutex);
         m_counts[req.path]++;
+        // Counted when this returns, after any hold; the lock is held again then.
+        struct Made {
+            std::map<std::string, int>& answered;
+            const std::string& path;
+            ~Made() { ++answered[path]; }
+        } made{m_answered, req.path};
         m_targets.push_back(req.target);
         if (m_failing.count(req.path)) {
             res.status = 500;
@@ -154,13 +186,15 @@ private:
             xml += "</taobaoke_items></taobaoke_items_convert_response>";
         } else if (req.path == "/aobao/tbk_items.php") {
             m_cv.wait_for(lock, std::chrono::seconds(10), [this] { return !m_searchesHeld; });
-            // Every search finds one item of seller "first".
-            xml += "<taobaoke_items_get_response><total_results>1</total_results><taobaoke_items>"
-                   "<taobaoke_item><nick>first</nick><title>found</title><price>1.00</price>"
-                   "<pic_url>http://pic.example/f</pic_url><click_url>http://click.example/f</click_url>"
-                   "<shop_click_url>http://shop.example/first</shop_click_url><seller_credit_score>3"
-                   "</seller_credit_score><item_location>杭州</item_location><volume>1</volume>"
-                   "</taobaoke_item></taobaoke_items></taobaoke_items_get_response>";
+            // One item of seller "first", unless a test asked for other sellers.
+            const std::vector<std::string> nicks = std::exchange(m_nextSearch, {});
+            std::string items;
+            for (const std::string& nick : nicks)
+                items += SearchItem(nick, "t " + nick, "12", nick);
+            if (nicks.empty()) items = SearchItem("first", "found", "3", "f");
+            xml += "<taobaoke_items_get_response><total_results>" +
+                   std::to_string(nicks.empty() ? 1 : nicks.size()) + "</total_results><taobaoke_items>" +
+                   items + "</taobaoke_items></taobaoke_items_get_response>";
         } else if (req.path == "/aobao/III/ok.php") {
             res.set_content("[soft]\r\n\r\n\r\n\r\n\r\n\r\n\r\n", "text/plain");
             return;
@@ -181,7 +215,9 @@ private:
     std::map<std::string, std::vector<Category>> m_categories;
     std::set<std::string> m_failing;
     std::map<std::string, int> m_counts;
+    std::map<std::string, int> m_answered;
     std::vector<std::string> m_targets;
+    std::vector<std::string> m_nextSearch; // sellers of the next search answer's items
     int m_shopTotal = 0;
     int m_shopItems = 0;
     std::string m_clickPrefix = "http://click.example/item/";
