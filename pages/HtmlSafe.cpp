@@ -40,17 +40,17 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-constexpr std::array<std::string_view, 6> kInlineTags = {"span", "b", "strong", "em", "i", "font"};
+constexpr std::array<std::string_view, 6> InlineTags = {"span", "b", "strong", "em", "i", "font"};
 // Elements whose content is never shown as text either.
-constexpr std::array<std::string_view, 8> kDropWithContent = {"script",   "style", "iframe", "object",
-                                                              "textarea", "title", "xmp",    "noscript"};
+constexpr std::array<std::string_view, 8> DropWithContent = {"script",   "style", "iframe", "object",
+                                                             "textarea", "title", "xmp",    "noscript"};
 
-// Index of an inline tag in kInlineTags; kInlineTags.size() for any other.
+// Index of an inline tag in InlineTags; InlineTags.size() for any other.
 size_t InlineIndex(std::string_view name) {
-    return static_cast<size_t>(std::find(kInlineTags.begin(), kInlineTags.end(), name) - kInlineTags.begin());
+    return static_cast<size_t>(std::find(InlineTags.begin(), InlineTags.end(), name) - InlineTags.begin());
 }
 bool DropsContent(std::string_view name) {
-    return std::find(kDropWithContent.begin(), kDropWithContent.end(), name) != kDropWithContent.end();
+    return std::find(DropWithContent.begin(), DropWithContent.end(), name) != DropWithContent.end();
 }
 
 // A class value kept as it is: letters, digits, '-', '_' and blanks.
@@ -208,14 +208,14 @@ std::string SanitizeMarkup(std::string_view markup) {
     }
     std::string out;
     out.reserve(markup.size());
-    // Inline tags opened and not yet closed (as indexes into kInlineTags), and
+    // Inline tags opened and not yet closed (as indexes into InlineTags), and
     // how many of each are open, so a closing tag learns at once whether it
     // closes anything.
     std::vector<size_t> open;
-    std::array<size_t, kInlineTags.size()> openCount{};
+    std::array<size_t, InlineTags.size()> openCount{};
     auto closeTop = [&] {
         out += "</";
-        out += kInlineTags[open.back()];
+        out += InlineTags[open.back()];
         out += '>';
         --openCount[open.back()];
         open.pop_back();
@@ -255,7 +255,7 @@ std::string SanitizeMarkup(std::string_view markup) {
                 continue;
             }
             const size_t kind = InlineIndex(tag.name);
-            if (kind == kInlineTags.size()) continue; // any other tag is dropped
+            if (kind == InlineTags.size()) continue; // any other tag is dropped
             if (tag.closing) {
                 if (openCount[kind] == 0) continue; // closes nothing of ours
                 while (open.back() != kind)

@@ -57,7 +57,7 @@ struct Place {
 
 // Seller regions. Every place name of the region selector is found in at
 // least one of these as a substring of "state city".
-const std::array<Place, 57> kPlaces = {{
+const std::array<Place, 57> Places = {{
     {"浙江", "杭州", 9},     {"浙江", "宁波", 3},     {"浙江", "温州", 3},   {"浙江", "义乌", 2},
     {"江苏", "南京", 3},     {"江苏", "苏州", 3},     {"江苏", "无锡", 2},   {"江苏", "常州", 2},
     {"上海", "上海", 8},     {"北京", "北京", 6},     {"天津", "天津", 2},   {"重庆", "重庆", 2},
@@ -75,24 +75,24 @@ const std::array<Place, 57> kPlaces = {{
     {"其它国家", "迪拜", 1},
 }};
 
-const std::array<const char*, 24> kNickHeads = {
+const std::array<const char*, 24> NickHeads = {
     "阳光", "小燕子", "快乐", "星空", "蓝天", "开心", "甜蜜", "海洋", "金牌", "诚信", "优品", "尚品",
     "美美", "淘淘",   "乐乐", "天天", "好运", "小猪", "糖果", "花语", "木棉", "青青", "果果", "馨馨"};
-const std::array<const char*, 16> kNickTails = {"数码",   "小屋", "商城",   "旗舰店", "专卖",   "精品店",
-                                                "家居",   "衣橱", "杂货铺", "生活馆", "皇冠店", "特卖",
-                                                "工作室", "百货", "小铺",   "批发"};
-const std::array<const char*, 10> kAsciiNicks = {"abc",      "Tom",     "tom",     "sunny_shop", "hz2010",
-                                                 "best-buy", "Lily123", "mocha88", "zj_store",   "KK"};
+const std::array<const char*, 16> NickTails = {"数码",   "小屋", "商城",   "旗舰店", "专卖",   "精品店",
+                                               "家居",   "衣橱", "杂货铺", "生活馆", "皇冠店", "特卖",
+                                               "工作室", "百货", "小铺",   "批发"};
+const std::array<const char*, 10> AsciiNicks = {"abc",      "Tom",     "tom",     "sunny_shop", "hz2010",
+                                                "best-buy", "Lily123", "mocha88", "zj_store",   "KK"};
 
-const std::array<const char*, 14> kTitleLeads = {"2010新款", "正品", "特价", "热卖", "限量", "专柜", "原装",
-                                                 "品牌",     "外贸", "秒杀", "清仓", "新品", "皇冠", "爆款"};
-const std::array<const char*, 16> kTitleStyles = {"韩版", "欧美", "日系", "简约", "时尚", "经典",
-                                                  "复古", "休闲", "商务", "可爱", "潮流", "百搭",
-                                                  "精致", "实用", "豪华", "迷你"};
-const std::array<const char*, 12> kTitleSpecs = {"大号",   "小号",     "加厚", "超薄", "升级版", "套装",
-                                                 "礼盒装", "多色可选", "高清", "耐用", "轻便",   "防水"};
-const std::array<const char*, 10> kTitleTails = {"包邮",     "现货",     "促销",     "特惠",     "送礼",
-                                                 "买一送一", "正品保证", "假一赔三", "全国联保", "七天退换"};
+const std::array<const char*, 14> TitleLeads = {"2010新款", "正品", "特价", "热卖", "限量", "专柜", "原装",
+                                                "品牌",     "外贸", "秒杀", "清仓", "新品", "皇冠", "爆款"};
+const std::array<const char*, 16> TitleStyles = {"韩版", "欧美", "日系", "简约", "时尚", "经典",
+                                                 "复古", "休闲", "商务", "可爱", "潮流", "百搭",
+                                                 "精致", "实用", "豪华", "迷你"};
+const std::array<const char*, 12> TitleSpecs = {"大号",   "小号",     "加厚", "超薄", "升级版", "套装",
+                                                "礼盒装", "多色可选", "高清", "耐用", "轻便",   "防水"};
+const std::array<const char*, 10> TitleTails = {"包邮",     "现货",     "促销",     "特惠",     "送礼",
+                                                "买一送一", "正品保证", "假一赔三", "全国联保", "七天退换"};
 
 // Everyday product words for some top-level categories, keyed by the first
 // part of the category name, so titles read like real listings.
@@ -100,7 +100,7 @@ struct Products {
     const char* top;
     std::vector<const char*> words;
 };
-const std::vector<Products> kProducts = {
+const std::vector<Products> ProductLines = {
     {"女装", {"连衣裙", "T恤", "外套", "毛衣", "牛仔裤", "半身裙", "风衣"}},
     {"男装", {"衬衫", "夹克", "西装", "休闲裤", "卫衣", "POLO衫"}},
     {"女鞋", {"高跟鞋", "靴子", "凉鞋", "单鞋", "雪地靴"}},
@@ -121,10 +121,10 @@ const std::vector<Products> kProducts = {
     {"书籍", {"小说", "教材", "杂志", "绘本", "字典"}},
 };
 
-const std::array<const char*, 5> kLevel2Extras = {"精选", "新品", "特价", "品牌", "配件"};
-const std::array<const char*, 6> kLevel3Qualifiers = {"品牌专区", "新款上市", "特价清仓",
-                                                      "进口",     "国产",     "热销"};
-const std::array<const char*, 3> kLevel4Qualifiers = {"高端", "中端", "入门"};
+const std::array<const char*, 5> Level2Extras = {"精选", "新品", "特价", "品牌", "配件"};
+const std::array<const char*, 6> Level3Qualifiers = {"品牌专区", "新款上市", "特价清仓",
+                                                     "进口",     "国产",     "热销"};
+const std::array<const char*, 3> Level4Qualifiers = {"高端", "中端", "入门"};
 
 } // namespace
 
@@ -214,7 +214,7 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
             const std::string base = level2.empty() ? tops[k] : level2.front();
             level2.clear();
             for (std::size_t e = 0, n = static_cast<std::size_t>(rng.Range(3, 5)); e < n; ++e)
-                level2.push_back(base + kLevel2Extras[e]);
+                level2.push_back(base + Level2Extras[e]);
         }
         int order2 = 0;
         for (const auto& name2 : level2) {
@@ -225,17 +225,17 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
                 continue;
             }
             const int n3 = static_cast<int>(rng.Range(2, 4));
-            const std::size_t first = rng.Next() % kLevel3Qualifiers.size();
+            const std::size_t first = rng.Next() % Level3Qualifiers.size();
             for (int j = 0; j < n3; ++j) {
                 const std::int64_t cid3 = next_deep_cid++;
-                add(cid3, cid2, name2 + kLevel3Qualifiers[(first + j) % kLevel3Qualifiers.size()], j + 1, 3);
+                add(cid3, cid2, name2 + Level3Qualifiers[(first + j) % Level3Qualifiers.size()], j + 1, 3);
                 if (!rng.Chance(25)) {
                     leaves.push_back(cid3);
                     continue;
                 }
                 for (int m = 0; m < 3; ++m) {
                     const std::int64_t cid4 = next_deep_cid++;
-                    add(cid4, cid3, std::string(kLevel4Qualifiers[m]) + name2, m + 1, 4);
+                    add(cid4, cid3, std::string(Level4Qualifiers[m]) + name2, m + 1, 4);
                     leaves.push_back(cid4);
                 }
             }
@@ -244,26 +244,26 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
 
     // Sellers: Chinese nicks, unique, plus a handful of ASCII ones.
     int total_weight = 0;
-    for (const auto& p : kPlaces)
+    for (const auto& p : Places)
         total_weight += p.weight;
     auto pick_place = [&]() -> const Place& {
         int w = static_cast<int>(rng.Range(0, total_weight - 1));
-        for (const auto& p : kPlaces) {
+        for (const auto& p : Places) {
             if (w < p.weight) return p;
             w -= p.weight;
         }
-        return kPlaces.front();
+        return Places.front();
     };
     std::unordered_map<std::string, int> used;
-    for (const char* n : kAsciiNicks)
+    for (const char* n : AsciiNicks)
         used.emplace(n, 1);
     for (std::size_t s = 0; s < shape.sellers; ++s) {
         Seller seller;
         seller.id = s;
-        if (s < kAsciiNicks.size()) {
-            seller.nick = kAsciiNicks[s];
+        if (s < AsciiNicks.size()) {
+            seller.nick = AsciiNicks[s];
         } else {
-            std::string nick = std::string(rng.Pick(kNickHeads)) + rng.Pick(kNickTails);
+            std::string nick = std::string(rng.Pick(NickHeads)) + rng.Pick(NickTails);
             if (rng.Chance(30)) nick += std::to_string(rng.Range(1, 999));
             const std::string base = nick;
             for (int n = 2; used.count(nick); ++n)
@@ -275,7 +275,7 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
         const double u = rng.Unit();
         seller.credit = 1 + static_cast<int>(std::floor(u * u * 20.0));
         // The first sellers cover every place once, so every region finds someone.
-        const Place& place = s < kPlaces.size() ? kPlaces[s] : pick_place();
+        const Place& place = s < Places.size() ? Places[s] : pick_place();
         seller.state = place.state;
         seller.city = place.city;
         seller.guarantee = rng.Chance(55);
@@ -308,23 +308,23 @@ void Catalogue::Generate(std::uint64_t seed, Shape shape) {
         const Category& leaf = m_categories[index.at(item.cid)];
         const std::vector<std::string> top_parts = SplitSlash(top_of(item.cid).name);
         std::string noun = rng.Chance(50) || top_parts.empty() ? leaf.name : rng.Pick(top_parts);
-        for (const auto& p : kProducts) {
+        for (const auto& p : ProductLines) {
             if (!top_parts.empty() && top_parts.front() == p.top && rng.Chance(70)) {
                 noun = rng.Pick(p.words);
                 if (rng.Chance(40)) noun = top_parts.front() + noun;
             }
         }
         std::string title;
-        if (rng.Chance(70)) title += rng.Pick(kTitleLeads);
-        title += rng.Pick(kTitleStyles);
+        if (rng.Chance(70)) title += rng.Pick(TitleLeads);
+        title += rng.Pick(TitleStyles);
         if (rng.Chance(40)) {
-            const char* second = rng.Pick(kTitleStyles);
+            const char* second = rng.Pick(TitleStyles);
             if (title.find(second) == std::string::npos) title += second;
         }
         title += noun;
-        if (rng.Chance(60)) title += rng.Pick(kTitleSpecs);
+        if (rng.Chance(60)) title += rng.Pick(TitleSpecs);
         title += " ";
-        title += rng.Pick(kTitleTails);
+        title += rng.Pick(TitleTails);
         item.title = std::move(title);
 
         // Log-uniform price from 1 to 5000 yuan.

@@ -60,7 +60,7 @@ std::string FormatTime(std::int64_t seconds);
 
 class Catalogue {
 public:
-    static constexpr std::size_t kPageSize = 40;
+    static constexpr std::size_t PageSize = 40;
 
     struct Shape {
         std::size_t items = 6000;

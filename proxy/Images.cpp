@@ -208,9 +208,9 @@ std::string ItemPicturePng(std::uint64_t num_iid, int size) {
 std::string CreditIconGif(int level) {
     if (level < 1 || level > 20) return {};
     const int group = (level - 1) / 5, count = (level - 1) % 5 + 1;
-    static const Rgb kColours[4] = {
+    static const Rgb GroupColours[4] = {
         {0xE8, 0x2C, 0x2C}, {0x2A, 0x7A, 0xE2}, {0x35, 0x6A, 0xC9}, {0xF0, 0xB4, 0x10}};
-    const std::vector<Rgb> palette = {{255, 255, 255}, kColours[group], {0x80, 0x40, 0x00}};
+    const std::vector<Rgb> palette = {{255, 255, 255}, GroupColours[group], {0x80, 0x40, 0x00}};
     const int cell = 14, height = 14;
     Canvas canvas(cell * count, height);
     for (int n = 0; n < count; ++n) {

@@ -11,7 +11,7 @@ namespace proxy {
 
 namespace {
 
-const char* kStyle =
+const char* PageStyle =
     "<style>body{font-family:'Microsoft YaHei',SimSun,sans-serif;font-size:12px;color:#404040;"
     "margin:0;padding:8px}h1{font-size:16px;color:#ff6600;margin:4px 0 10px}"
     "h2{font-size:14px;color:#0063dc;border-bottom:1px solid #dfe8f6;padding-bottom:3px}"
@@ -24,7 +24,7 @@ const char* kStyle =
 std::string Head(const char* charset, const std::string& title) {
     return std::string("<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                        "charset=") +
-           charset + "\"><title>" + EscapeMarkup(title) + "</title>" + kStyle +
+           charset + "\"><title>" + EscapeMarkup(title) + "</title>" + PageStyle +
            // The client scrolls these pages with its own bars, as it does its own pages.
            "</head><body scroll=\"no\">";
 }
@@ -70,13 +70,13 @@ std::string ChannelPage(const Catalogue& catalogue) {
 }
 
 std::string EventPage(const Catalogue& catalogue) {
-    static const char* kEvents[] = {"秋季新品上市 全场包邮", "皇冠店铺联合促销", "数码家电 限时秒杀",
-                                    "国庆黄金周 特价专场",   "品牌女装 五折起",  "居家日用 满百减二十"};
+    static const char* Events[] = {"秋季新品上市 全场包邮", "皇冠店铺联合促销", "数码家电 限时秒杀",
+                                   "国庆黄金周 特价专场",   "品牌女装 五折起",  "居家日用 满百减二十"};
     std::string html = Head("gbk", "热门活动");
     html += "<h1>热门活动</h1>";
     const auto& items = catalogue.items();
-    for (std::size_t e = 0; e < std::size(kEvents); ++e) {
-        html += "<div class=\"box\"><h2>" + std::string(kEvents[e]) +
+    for (std::size_t e = 0; e < std::size(Events); ++e) {
+        html += "<div class=\"box\"><h2>" + std::string(Events[e]) +
                 "</h2><p>活动时间：2010年9月25日至10月7日</p>";
         for (std::size_t k = 0; k < 8 && !items.empty(); ++k)
             html += ItemCell(catalogue, items[(e * 131 + k * 17) % items.size()]);

@@ -23,15 +23,15 @@ bool PriceIn(const Item& item, const std::optional<std::int64_t>& lo, const std:
 }
 
 std::string_view Trim(std::string_view s) {
-    static constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+    static constexpr std::string_view IdeographicSpace = "\xE3\x80\x80";
     for (;;) {
         if (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
             s.remove_prefix(1);
-        else if (s.substr(0, 3) == kIdeographicSpace)
+        else if (s.substr(0, 3) == IdeographicSpace)
             s.remove_prefix(3);
         else if (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
             s.remove_suffix(1);
-        else if (s.size() >= 3 && s.substr(s.size() - 3) == kIdeographicSpace)
+        else if (s.size() >= 3 && s.substr(s.size() - 3) == IdeographicSpace)
             s.remove_suffix(3);
         else
             return s;
@@ -64,10 +64,10 @@ const std::vector<const Item*>& Searcher::Order(SortKey key) const {
 
 template <class Pred> static Page Collect(const std::vector<const Item*>& order, int page_no, Pred matches) {
     Page page;
-    const std::size_t first = static_cast<std::size_t>(page_no - 1) * Catalogue::kPageSize;
+    const std::size_t first = static_cast<std::size_t>(page_no - 1) * Catalogue::PageSize;
     for (const Item* item : order) {
         if (!matches(*item)) continue;
-        if (page.total >= first && page.items.size() < Catalogue::kPageSize) page.items.push_back(item);
+        if (page.total >= first && page.items.size() < Catalogue::PageSize) page.items.push_back(item);
         ++page.total;
     }
     return page;
@@ -146,11 +146,12 @@ std::optional<int> ParseCredit(std::string_view text) {
 }
 
 std::optional<SortKey> ParseSearchSort(std::string_view text) {
-    static constexpr SortKey kKeys[] = {SortKey::CommissionVolumeDesc, SortKey::PriceAsc, SortKey::PriceDesc,
-                                        SortKey::CreditDesc, SortKey::CommissionNumDesc};
+    static constexpr SortKey KeyOrder[] = {SortKey::CommissionVolumeDesc, SortKey::PriceAsc,
+                                           SortKey::PriceDesc, SortKey::CreditDesc,
+                                           SortKey::CommissionNumDesc};
     const auto& names = tables::SortKeys();
-    for (std::size_t i = 0; i < names.size() && i < std::size(kKeys); ++i)
-        if (names[i] == text) return kKeys[i];
+    for (std::size_t i = 0; i < names.size() && i < std::size(KeyOrder); ++i)
+        if (names[i] == text) return KeyOrder[i];
     return std::nullopt;
 }
 

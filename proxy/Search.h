@@ -36,7 +36,7 @@ struct ShopQuery {
 
 struct Page {
     std::size_t total = 0;
-    std::vector<const Item*> items; // at most Catalogue::kPageSize
+    std::vector<const Item*> items; // at most Catalogue::PageSize
 };
 
 // Keeps one ordering of the catalogue per sort key, so a page is one filtered

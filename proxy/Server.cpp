@@ -32,9 +32,9 @@ namespace proxy {
 namespace {
 
 // Platform error codes of the answers below.
-constexpr int kErrMissingArgument = 40;
-constexpr int kErrInvalidArgument = 41;
-constexpr int kErrSignature = 25;
+constexpr int ErrMissingArgument = 40;
+constexpr int ErrInvalidArgument = 41;
+constexpr int ErrSignature = 25;
 
 std::string Param(const httplib::Request& req, const char* key) {
     return req.get_param_value(key);
@@ -47,10 +47,10 @@ struct BadRequest {
 };
 
 [[noreturn]] void Missing(const std::string& key) {
-    throw BadRequest{kErrMissingArgument, "Missing required arguments:" + key};
+    throw BadRequest{ErrMissingArgument, "Missing required arguments:" + key};
 }
 [[noreturn]] void Invalid(const std::string& key) {
-    throw BadRequest{kErrInvalidArgument, "Invalid arguments:" + key};
+    throw BadRequest{ErrInvalidArgument, "Invalid arguments:" + key};
 }
 
 std::optional<std::int64_t> PriceParam(const httplib::Request& req, const char* key) {
@@ -474,7 +474,7 @@ void ProxyServer::Routes() {
         res.set_header("Cache-Control", "no-store");
         res.set_content(CountPage(visit), "text/html; charset=utf-8");
     });
-    s.Get(kUpdateArchivePath, [this](const httplib::Request&, httplib::Response& res) {
+    s.Get(UpdateArchivePath, [this](const httplib::Request&, httplib::Response& res) {
         std::ifstream in(m_options.update_archive, std::ios::binary);
         if (m_options.update_archive.empty() || !in) {
             res.status = 404;
@@ -485,7 +485,7 @@ void ProxyServer::Routes() {
         res.set_content(data.str(), "application/zip");
     });
     // The archive's minisign signature, FILE.minisig beside --update-archive FILE.
-    s.Get(std::string(kUpdateArchivePath) + "\\.minisig",
+    s.Get(std::string(UpdateArchivePath) + "\\.minisig",
           [this](const httplib::Request&, httplib::Response& res) {
               std::ifstream in(m_options.update_archive + ".minisig", std::ios::binary);
               if (m_options.update_archive.empty() || !in) {
@@ -551,7 +551,7 @@ void ProxyServer::Routes() {
 
 void ProxyServer::HandleTbkItems(const httplib::Request& req, httplib::Response& res) {
     std::string error;
-    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature", error));
+    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature", error));
     auto cond = ReadCond<Taobaoke_Items_Traits>(req);
     const std::string stamp = Param(req, "stamp"), sign = Param(req, "sign");
     if (!req.has_param("keyword")) {
@@ -562,7 +562,7 @@ void ProxyServer::HandleTbkItems(const httplib::Request& req, httplib::Response&
         if (!SignatureMatches<Taobaoke_Items_Traits>(cond, stamp, sign)) cond.keyword = "keyword";
     }
     if (!SignatureMatches<Taobaoke_Items_Traits>(cond, stamp, sign))
-        return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature"));
+        return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature"));
 
     if (!IsValidUtf8(cond.keyword)) Invalid("keyword");
     if (!IsValidUtf8(cond.area)) Invalid("area");
@@ -601,10 +601,10 @@ void ProxyServer::HandleTbkItems(const httplib::Request& req, httplib::Response&
 
 void ProxyServer::HandleItemcats(const httplib::Request& req, httplib::Response& res) {
     std::string error;
-    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature", error));
+    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature", error));
     const auto cond = ReadCond<Taobao_Itemcats_Traits>(req);
     if (!SignatureMatches<Taobao_Itemcats_Traits>(cond, Param(req, "stamp"), Param(req, "sign")))
-        return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature"));
+        return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature"));
     if (cond.cids.empty() && cond.parent_cid.empty()) Missing("cids or parent_cid");
 
     std::vector<const Category*> cats;
@@ -626,10 +626,10 @@ void ProxyServer::HandleItemcats(const httplib::Request& req, httplib::Response&
 
 void ProxyServer::HandleTbItems(const httplib::Request& req, httplib::Response& res) {
     std::string error;
-    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature", error));
+    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature", error));
     const auto cond = ReadCond<Taobao_Items_Traits>(req);
     if (!SignatureMatches<Taobao_Items_Traits>(cond, Param(req, "stamp"), Param(req, "sign")))
-        return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature"));
+        return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature"));
     if (!IsValidUtf8(cond.q)) Invalid("q");
     if (!IsValidUtf8(cond.nicks)) Invalid("nicks");
     if (cond.q.empty() && cond.cid.empty() && cond.nicks.empty()) Missing("q, cid or nicks");
@@ -652,14 +652,14 @@ void ProxyServer::HandleTbItems(const httplib::Request& req, httplib::Response& 
 
 void ProxyServer::HandleConvert(const httplib::Request& req, httplib::Response& res) {
     std::string error;
-    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature", error));
+    if (!CheckSigned(req, error)) return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature", error));
     const auto cond = ReadCond<Taobaoke_Items_Convert_Traits>(req);
     if (!SignatureMatches<Taobaoke_Items_Convert_Traits>(cond, Param(req, "stamp"), Param(req, "sign")))
-        return SendXml(res, ErrorAnswer(kErrSignature, "Invalid signature"));
+        return SendXml(res, ErrorAnswer(ErrSignature, "Invalid signature"));
     if (cond.num_iids.empty()) Missing("num_iids");
 
     const auto ids = SplitList(cond.num_iids, ',');
-    if (ids.size() > kMaxConvertIds) Invalid("num_iids");
+    if (ids.size() > MaxConvertIds) Invalid("num_iids");
     std::vector<const Item*> items;
     for (const auto& text : ids) {
         auto id = ParseInt(text, 0, 999999999999999999LL);
@@ -674,7 +674,7 @@ void ProxyServer::HandleConvert(const httplib::Request& req, httplib::Response& 
 }
 
 std::string ProxyServer::Picture(std::uint64_t num_iid, int size) {
-    constexpr std::size_t kPicturesKept = 4096; // a few pages of every size, some MB
+    constexpr std::size_t PicturesKept = 4096; // a few pages of every size, some MB
     const std::pair<std::uint64_t, int> key{num_iid, size};
     {
         std::lock_guard<std::mutex> lock(m_picturesMutex);
@@ -684,12 +684,12 @@ std::string ProxyServer::Picture(std::uint64_t num_iid, int size) {
     std::string png = ItemPicturePng(num_iid, size); // made outside the lock
     std::lock_guard<std::mutex> lock(m_picturesMutex);
     if (m_pictures.emplace(key, png).second) {
-        if (m_pictureOrder.size() < kPicturesKept) {
+        if (m_pictureOrder.size() < PicturesKept) {
             m_pictureOrder.push_back(key);
         } else {
             m_pictures.erase(m_pictureOrder[m_pictureNext]);
             m_pictureOrder[m_pictureNext] = key;
-            m_pictureNext = (m_pictureNext + 1) % kPicturesKept;
+            m_pictureNext = (m_pictureNext + 1) % PicturesKept;
         }
     }
     return png;
@@ -703,7 +703,7 @@ void ProxyServer::HandleOk(const httplib::Request& req, httplib::Response& res) 
     }
     const std::string base = RequestBase(req);
     const std::string update_url =
-        m_options.update_url.empty() ? base + kUpdateArchivePath : m_options.update_url;
+        m_options.update_url.empty() ? base + UpdateArchivePath : m_options.update_url;
     // Line 1 is a header; lines 2 to 7 are read by position: notice, home page,
     // update name, version, update URL, build.
     std::string text = "[Velmora]\r\n";

@@ -43,7 +43,7 @@ struct ProxyOptions {
     std::string version = "v1.0";
     std::string update_name = "VelmoraUpdate";
     std::string update_url;     // empty: this server's update archive path
-    std::string update_archive; // file served at kUpdateArchivePath; empty: none
+    std::string update_archive; // file served at UpdateArchivePath; empty: none
     Faults faults;
     int stall_ms = 20000; // longer than the client's 15 s read time-out
     std::string log_path; // every request line, one per line
@@ -51,8 +51,8 @@ struct ProxyOptions {
     std::size_t sellers = 360;
 };
 
-inline constexpr const char* kUpdateArchivePath = "/aobao/III/update.zip";
-inline constexpr std::size_t kMaxConvertIds = 40;
+inline constexpr const char* UpdateArchivePath = "/aobao/III/update.zip";
+inline constexpr std::size_t MaxConvertIds = 40;
 
 // Parses the command line into options; false with a message on error.
 // "--help" sets help and returns true.

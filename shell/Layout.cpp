@@ -29,14 +29,14 @@
 
 namespace {
 
-constexpr int kClientWidth = 944;
-constexpr int kClientHeight = 673;
-constexpr int kCaptionHeight = 30;
+constexpr int ClientWidth = 944;
+constexpr int ClientHeight = 673;
+constexpr int CaptionHeight = 30;
 // Result pages kept alive out of sight besides the one shown. Each has its own
 // renderer (tens of megabytes): two let the user go back and forth between two
 // tabs, or between the two display modes of the tab shown, and still find the
 // other tab's page kept.
-constexpr int kResultPagesKept = 2;
+constexpr int ResultPagesKept = 2;
 
 template <class W> W* Named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -135,23 +135,23 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::BuildLayout() {
-    setFixedSize(kClientWidth, kClientHeight + kCaptionHeight);
+    setFixedSize(ClientWidth, ClientHeight + CaptionHeight);
     m_captionBar = new TCaptionBar(this, bsSkinPopupMenu2);
-    m_captionBar->setGeometry(0, 0, kClientWidth, kCaptionHeight);
+    m_captionBar->setGeometry(0, 0, ClientWidth, CaptionHeight);
     connect(m_captionBar, &TCaptionBar::MinimizeRequested, this, [this] { showMinimized(); });
     connect(m_captionBar, &TCaptionBar::CloseRequested, this, [this] { close(); });
 
-    m_client = Panel(this, "ClientArea", QRect(0, kCaptionHeight, kClientWidth, kClientHeight));
+    m_client = Panel(this, "ClientArea", QRect(0, CaptionHeight, ClientWidth, ClientHeight));
     QWidget* c = m_client;
-    Panel3 = Panel(c, "Panel3", QRect(0, 0, kClientWidth, 3));
-    Panel5 = Panel(c, "Panel5", QRect(0, kClientHeight - 3, kClientWidth, 3));
-    Panel2 = Panel(c, "Panel2", QRect(0, 3, 3, kClientHeight - 6));
-    Panel4 = Panel(c, "Panel4", QRect(kClientWidth - 3, 3, 3, kClientHeight - 6));
+    Panel3 = Panel(c, "Panel3", QRect(0, 0, ClientWidth, 3));
+    Panel5 = Panel(c, "Panel5", QRect(0, ClientHeight - 3, ClientWidth, 3));
+    Panel2 = Panel(c, "Panel2", QRect(0, 3, 3, ClientHeight - 6));
+    Panel4 = Panel(c, "Panel4", QRect(ClientWidth - 3, 3, 3, ClientHeight - 6));
 
     BuildNotebook();
 
-    Panel6 = Panel(c, "Panel6", QRect(3 + 263, 3, 3, kClientHeight - 6));
-    const QRect work(3 + 263 + 3, 3, kClientWidth - 3 - 263 - 3 - 3, kClientHeight - 6); // 672 x 667
+    Panel6 = Panel(c, "Panel6", QRect(3 + 263, 3, 3, ClientHeight - 6));
+    const QRect work(3 + 263 + 3, 3, ClientWidth - 3 - 263 - 3 - 3, ClientHeight - 6); // 672 x 667
     Panel1 = Panel(c, "Panel1", work);
     Panel9 = Panel(c, "Panel9", work);
     Panel9->hide();
@@ -166,7 +166,7 @@ void TForm1::BuildLayout() {
 
 void TForm1::BuildNotebook() {
     bsSkinNotebook1 = Named(new QTabWidget(m_client), "bsSkinNotebook1");
-    bsSkinNotebook1->setGeometry(3, 3, 263, kClientHeight - 6);
+    bsSkinNotebook1->setGeometry(3, 3, 263, ClientHeight - 6);
     bsSkinNotebook1->setIconSize(QSize(16, 16));
     bsSkinNotebook1->setUsesScrollButtons(false); // the four pages share the width
     bsSkinNotebook1->setElideMode(Qt::ElideNone);
@@ -299,7 +299,7 @@ void TForm1::BuildWorkArea() {
     ViewWithBar(bsSkinTabControl1Page, web, "web", ScrollBar, "ScrollBar");
     // Going back to the result page shown before shows it again at once: it
     // stays alive, as a browser keeps its tabs.
-    web->KeepDocuments(kResultPagesKept);
+    web->KeepDocuments(ResultPagesKept);
 
     Panel8 = Panel(Panel1, "Panel8", QRect(0, h - footer - gap, w, gap));
     Panel7 = Panel(Panel1, "Panel7", QRect(0, h - footer, w, footer));

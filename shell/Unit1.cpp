@@ -225,12 +225,12 @@ void TForm1::HoldCounterForFirstPage() {
     // start-up they would compete with the first result page, which the user
     // waits for. It loads once that page is complete, when the search fails,
     // or after a few seconds at the latest.
-    constexpr int kLatestMs = 3000;
+    constexpr int LatestMs = 3000;
     webCount->HoldLoads();
     m_counterWait = connect(web, &TWebBrowser::DocumentComplete, this, [this] {
         if (!m_searchWorkspace->RequestRunning()) ResumeCounter();
     });
-    QTimer::singleShot(kLatestMs, this, &TForm1::ResumeCounter);
+    QTimer::singleShot(LatestMs, this, &TForm1::ResumeCounter);
 }
 
 void TForm1::ResumeCounter() {

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr std::size_t kKeyIdBytes = 8;
-constexpr std::size_t kPublicKeyBytes = 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES;
-constexpr std::size_t kSignatureBytes = 2 + kKeyIdBytes + crypto_sign_BYTES;
-constexpr const char* kUntrusted = "untrusted comment:";
-constexpr const char* kTrusted = "trusted comment: ";
+constexpr std::size_t KeyIdBytes = 8;
+constexpr std::size_t PublicKeyBytes = 2 + KeyIdBytes + crypto_sign_PUBLICKEYBYTES;
+constexpr std::size_t SignatureBytes = 2 + KeyIdBytes + crypto_sign_BYTES;
+constexpr const char* Untrusted = "untrusted comment:";
+constexpr const char* Trusted = "trusted comment: ";
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -75,22 +75,22 @@ bool HashFile(std::FILE* f, unsigned char* digest, std::size_t size) {
 bool VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
                     const std::string& filePath, std::string* why) {
     if (sodium_init() < 0) return Fail(why, "no cryptography library");
-    unsigned char key[kPublicKeyBytes];
+    unsigned char key[PublicKeyBytes];
     if (!Decode(Trim(publicKey), key, sizeof key) || std::memcmp(key, "Ed", 2) != 0)
         return Fail(why, "malformed public key");
 
     const std::vector<std::string> lines = Lines(signatureText);
-    if (lines.size() < 4 || lines[0].rfind(kUntrusted, 0) != 0 || lines[2].rfind(kTrusted, 0) != 0)
+    if (lines.size() < 4 || lines[0].rfind(Untrusted, 0) != 0 || lines[2].rfind(Trusted, 0) != 0)
         return Fail(why, "malformed signature file");
-    unsigned char sig[kSignatureBytes];
+    unsigned char sig[SignatureBytes];
     unsigned char global[crypto_sign_BYTES];
     if (!Decode(Trim(lines[1]), sig, sizeof sig) || !Decode(Trim(lines[3]), global, sizeof global))
         return Fail(why, "malformed signature file");
     const bool prehashed = std::memcmp(sig, "ED", 2) == 0;
     if (!prehashed && std::memcmp(sig, "Ed", 2) != 0) return Fail(why, "unknown signature algorithm");
-    if (std::memcmp(sig + 2, key + 2, kKeyIdBytes) != 0) return Fail(why, "signed by another key");
-    const unsigned char* pk = key + 2 + kKeyIdBytes;
-    const unsigned char* fileSig = sig + 2 + kKeyIdBytes;
+    if (std::memcmp(sig + 2, key + 2, KeyIdBytes) != 0) return Fail(why, "signed by another key");
+    const unsigned char* pk = key + 2 + KeyIdBytes;
+    const unsigned char* fileSig = sig + 2 + KeyIdBytes;
 
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filePath.c_str(), "rb"));
     if (!file) return Fail(why, "cannot read the archive");
@@ -111,7 +111,7 @@ bool VerifyMinisign(const std::string& publicKey, const std::string& signatureTe
     if (verdict != 0) return Fail(why, "signature does not match the archive");
 
     // The trusted comment is bound to the file signature by the global one.
-    const std::string comment = lines[2].substr(std::strlen(kTrusted));
+    const std::string comment = lines[2].substr(std::strlen(Trusted));
     std::vector<unsigned char> signedComment(fileSig, fileSig + crypto_sign_BYTES);
     signedComment.insert(signedComment.end(), comment.begin(), comment.end());
     if (crypto_sign_verify_detached(global, signedComment.data(), signedComment.size(), pk) != 0)

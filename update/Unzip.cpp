@@ -21,11 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kUnixTypeMask = 0170000;
-constexpr unsigned kUnixRegular = 0100000;
-constexpr unsigned kUnixDirectory = 0040000;
-constexpr unsigned kDosDirectory = 0x10;
-constexpr unsigned kDosReadOnly = 0x01;
+constexpr unsigned UnixTypeMask = 0170000;
+constexpr unsigned UnixRegular = 0100000;
+constexpr unsigned UnixDirectory = 0040000;
+constexpr unsigned DosDirectory = 0x10;
+constexpr unsigned DosReadOnly = 0x01;
 
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
@@ -124,9 +124,9 @@ Entry Classify(zip_t* za, zip_uint64_t index, std::string& why) {
     }
     const bool unix = opsys == ZIP_OPSYS_UNIX;
     const unsigned mode = attributes >> 16;
-    const unsigned type = unix ? (mode & kUnixTypeMask) : 0;
-    const bool folder = unix && type != 0 ? type == kUnixDirectory
-                                          : EndsWithSeparator(stored) || (attributes & kDosDirectory) != 0;
+    const unsigned type = unix ? (mode & UnixTypeMask) : 0;
+    const bool folder = unix && type != 0 ? type == UnixDirectory
+                                          : EndsWithSeparator(stored) || (attributes & DosDirectory) != 0;
     if (folder) {
         // Stored folders are not re-created; an empty folder entry is passed by.
         if ((st.valid & ZIP_STAT_SIZE) && st.size == 0) {
@@ -136,7 +136,7 @@ Entry Classify(zip_t* za, zip_uint64_t index, std::string& why) {
         why = "folder entry with data: " + stored;
         return e;
     }
-    if (unix && type != 0 && type != kUnixRegular) {
+    if (unix && type != 0 && type != UnixRegular) {
         why = "not a plain file (link or device): " + stored;
         return e;
     }
@@ -147,7 +147,7 @@ Entry Classify(zip_t* za, zip_uint64_t index, std::string& why) {
     }
     if (unix && (mode & 0777) != 0) {
         e.perms = static_cast<fs::perms>(mode & 0777);
-    } else if (attributes & kDosReadOnly) {
+    } else if (attributes & DosReadOnly) {
         e.perms = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     }
     e.kind = EntryKind::File;

@@ -58,8 +58,8 @@ namespace {
 
 using bench::NowMs;
 
-constexpr const char* kUpdatePath = "/aobao/III/update.zip";
-constexpr double kSilenceGoalMs = 15000, kSilenceToleranceMs = 1000, kQuitGoalMs = 2000;
+constexpr const char* UpdatePath = "/aobao/III/update.zip";
+constexpr double SilenceGoalMs = 15000, SilenceToleranceMs = 1000, QuitGoalMs = 2000;
 
 // The 1-minute load average: the stall figures mean little on a busy machine.
 QString LoadAverage() {
@@ -183,7 +183,7 @@ void Line(const QString& text) {
     std::fflush(stdout);
 }
 
-constexpr const char* kPageButtons[] = {"IndexBut", "BackBut", "NextBut", "TailBut"};
+constexpr const char* PageButtons[] = {"IndexBut", "BackBut", "NextBut", "TailBut"};
 
 // ---- the children ----
 
@@ -217,10 +217,10 @@ int RunSilent(const std::string& base) {
     const double failed = watch.failedAt - started;
     Line(QStringLiteral("silent server, search start to failure message: %1 ms (goal %2 +- %3 ms: %4)")
              .arg(failed, 0, 'f', 0)
-             .arg(kSilenceGoalMs, 0, 'f', 0)
-             .arg(kSilenceToleranceMs, 0, 'f', 0)
-             .arg(QString::fromLatin1(std::abs(failed - kSilenceGoalMs) <= kSilenceToleranceMs ? "met"
-                                                                                               : "MISSED")));
+             .arg(SilenceGoalMs, 0, 'f', 0)
+             .arg(SilenceToleranceMs, 0, 'f', 0)
+             .arg(QString::fromLatin1(std::abs(failed - SilenceGoalMs) <= SilenceToleranceMs ? "met"
+                                                                                             : "MISSED")));
     Line(QStringLiteral("silent server, search start to message box shown: %1 ms")
              .arg(watch.boxAt - started, 0, 'f', 0));
     Line(QStringLiteral("silent server, search start to filter bar usable again: %1 ms")
@@ -256,7 +256,7 @@ int RunQuit(const std::string& mode, const std::string& base) {
             std::fprintf(stderr, "bench_faults: the start-up search did not end\n");
             return 1;
         }
-        std::string path = kUpdatePath; // stalled by the proxy's flags from the start
+        std::string path = UpdatePath; // stalled by the proxy's flags from the start
         long before = 0;
         if (mode == "quit-search") {
             path = TbkItemsPath;
@@ -371,7 +371,7 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
     Line(QStringLiteral("servers down, filter bar enabled: %1")
              .arg(YesNo(FindIn<TPictureButton>(form, "bsSkinLinkImage1")->isEnabled())));
     Line(QStringLiteral("servers down, page buttons enabled: %1")
-             .arg(YesNo(std::any_of(std::begin(kPageButtons), std::end(kPageButtons), [&](const char* b) {
+             .arg(YesNo(std::any_of(std::begin(PageButtons), std::end(PageButtons), [&](const char* b) {
                  return FindIn<QPushButton>(form, b)->isEnabled();
              }))));
     const auto* pageList = FindIn<QComboBox>(form, "ComboBoxPage");
@@ -463,13 +463,13 @@ bool Quit(const char* self, const char* what, const char* mode, const std::strin
     }
     if (!run.finished) {
         std::printf("quit while %s stalled, close to exit: more than %.0f ms (killed; goal %.0f ms)\n", what,
-                    run.endedAt - closing, kQuitGoalMs);
+                    run.endedAt - closing, QuitGoalMs);
         return true;
     }
     const double ms = run.endedAt - closing;
     const QString opened = run.Value(QStringLiteral("opened-outside"));
-    std::printf("quit while %s stalled, close to exit: %.0f ms (goal <= %.0f ms: %s)\n", what, ms,
-                kQuitGoalMs, ms <= kQuitGoalMs ? "met" : "MISSED");
+    std::printf("quit while %s stalled, close to exit: %.0f ms (goal <= %.0f ms: %s)\n", what, ms, QuitGoalMs,
+                ms <= QuitGoalMs ? "met" : "MISSED");
     std::printf("quit while %s stalled, addresses opened in the browser meanwhile: %s\n", what,
                 qPrintable(opened));
     if (run.crashed)
@@ -501,7 +501,7 @@ int main(int argc, char** argv) {
         proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--stall-ms", "120000"});
         releaseProxy = std::make_unique<ProxyProcess>(
             std::vector<std::string>{"--stall-ms", "120000", "--version", "v1.1", "--update-name",
-                                     "VelmoraUpdate", "--stall-path", kUpdatePath});
+                                     "VelmoraUpdate", "--stall-path", UpdatePath});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_faults: %s\n", e.what());
         return 1;

@@ -46,7 +46,7 @@ using bench::ArmPaintStamp;
 using bench::WaitForPaintStamp;
 using bench::WallMs;
 
-constexpr int kWaitMs = 20000; // for a search, a switch or the first page
+constexpr int WaitMs = 20000; // for a search, a switch or the first page
 
 // Time of the completion message's arrival at the window.
 class DoneWatch : public QObject {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     // The paint stamp of the document completed last; wall ms.
     auto painted = [&] { return WaitForPaintStamp(web->View()->page(), mark); };
     auto idle = [&] { return SearchIdle(form); };
-    if (!WaitUntil([&] { return tabs->count() == 1 && idle(); }, kWaitMs)) {
+    if (!WaitUntil([&] { return tabs->count() == 1 && idle(); }, WaitMs)) {
         std::fprintf(stderr, "first search did not finish\n");
         return 1;
     }
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         const double wall0 = WallMs();
         const qint64 clicked = clock.nsecsElapsed();
         emit searchButton->clicked(); // the search picture clicked
-        if (!WaitUntil([&] { return watch.at > 0 && loadedAt > watch.at && idle(); }, kWaitMs)) {
+        if (!WaitUntil([&] { return watch.at > 0 && loadedAt > watch.at && idle(); }, WaitMs)) {
             std::fprintf(stderr, "search %d did not finish\n", r);
             return 1;
         }
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         qint64 t0 = clock.nsecsElapsed();
         loadedAt = -1;
         tabs->setCurrentIndex(other);
-        WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
+        WaitUntil([&] { return loadedAt > t0; }, WaitMs);
         tabSwitch.Add((loadedAt - t0) / 1e6);
         tabPaint.Add(painted() - w0);
         w0 = WallMs();
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         loadedAt = -1;
         displayMode->setCurrentIndex(displayMode->currentIndex() == 1 ? 0 : 1);
         emit displayMode->activated(displayMode->currentIndex());
-        WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
+        WaitUntil([&] { return loadedAt > t0; }, WaitMs);
         modeSwitch.Add((loadedAt - t0) / 1e6);
         modePaint.Add(painted() - w0);
         if (r < 0)
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
             loadedAt = -1;
             displayMode->setCurrentIndex(mode);
             emit displayMode->activated(mode);
-            WaitUntil([&] { return loadedAt > t0; }, kWaitMs);
+            WaitUntil([&] { return loadedAt > t0; }, WaitMs);
             Settle(1500); // let the pictures arrive and the view paint
             const QString path = shots + (mode == 1 ? "/search-list.png" : "/search-pictures.png");
             std::printf("%s %s\n", qPrintable(path), form.grab().save(path) ? "saved" : "NOT saved");

@@ -14,7 +14,7 @@
 // The window runs in a child process of this one (this same program with
 // --child), so that everything the WebEngine processes print on their stderr
 // is read and counted here. The child's Qt messages of warning level and above
-// go through its message handler to that same stderr, marked with kQtMark.
+// go through its message handler to that same stderr, marked with QtMark.
 // Figures: soak.* (the child's operations, timings and memory, the parent's
 // warnings).
 #include <QApplication>
@@ -67,10 +67,10 @@ namespace {
 using bench::Memory;
 using bench::TreeMemory;
 
-constexpr const char* kQtMark = "bench_soak qt message: ";
-constexpr int kOperationTimeoutMs = 20000;
-constexpr int kReadingEvery = 10; // operations between two memory readings
-constexpr int kSamples = 5;       // distinct warnings shown of each source
+constexpr const char* QtMark = "bench_soak qt message: ";
+constexpr int OperationTimeoutMs = 20000;
+constexpr int ReadingEvery = 10; // operations between two memory readings
+constexpr int Samples = 5;       // distinct warnings shown of each source
 
 // ---------------------------------------------------------------- the child
 
@@ -80,7 +80,7 @@ void ForwardQtMessage(QtMsgType type, const QMessageLogContext& context, const Q
     if (type == QtDebugMsg || type == QtInfoMsg) return;
     const char* level = type == QtWarningMsg ? "warning" : type == QtCriticalMsg ? "critical" : "fatal";
     const char* category = context.category ? context.category : "default";
-    std::fprintf(stderr, "%s%s: %s: %s\n", kQtMark, level, category, qPrintable(message.simplified()));
+    std::fprintf(stderr, "%s%s: %s: %s\n", QtMark, level, category, qPrintable(message.simplified()));
     std::fflush(stderr);
 }
 
@@ -161,9 +161,9 @@ Memory MemoryAtRest(QWidget& window, pid_t skip, bool& collected) {
     return Median(readings);
 }
 
-enum Kind { kSearch, kPage, kSwitch, kClose, kKinds };
-const char* const kKindNames[kKinds] = {"new search", "page change", "tab switch", "tab close"};
-const char* const kKindKeys[kKinds] = {"new_search", "page_change", "tab_switch", "tab_close"};
+enum Kind { SearchOp, PageOp, SwitchOp, CloseOp, KindCount };
+const char* const KindNames[KindCount] = {"new search", "page change", "tab switch", "tab close"};
+const char* const KindKeys[KindCount] = {"new_search", "page_change", "tab_switch", "tab_close"};
 
 struct Timings {
     std::vector<double> ms;
@@ -207,14 +207,14 @@ public:
         // Asked every millisecond: the time taken is the operation's figure.
         const bool done =
             WaitUntil([&] { return Idle() && (m_documents > documents || m_notFound > notFound); },
-                      kOperationTimeoutMs, 1);
+                      OperationTimeoutMs, 1);
         if (!counted) return done;
         ++m_operations;
         m_timings[kind].ms.push_back(clock.nsecsElapsed() / 1e6);
         if (!done) {
             ++m_timeouts;
-            std::printf("operation %d (%s) did not finish within %d ms\n", m_operations, kKindNames[kind],
-                        kOperationTimeoutMs);
+            std::printf("operation %d (%s) did not finish within %d ms\n", m_operations, KindNames[kind],
+                        OperationTimeoutMs);
         }
         return done;
     }
@@ -224,20 +224,20 @@ public:
     int notFound() const { return m_notFound; }
     void PrintTimings() const {
         std::printf("time per operation (request, page written, its pictures loaded):\n");
-        for (int k = 0; k < kKinds; ++k)
-            m_timings[k].Print(kKindNames[k], kKindKeys[k]);
+        for (int k = 0; k < KindCount; ++k)
+            m_timings[k].Print(KindNames[k], KindKeys[k]);
     }
 
 private:
     Kind Pick() {
         const int tabs = m_strip->count();
-        if (tabs > m_maxTabs) return kClose;
+        if (tabs > m_maxTabs) return CloseOp;
         const int r = static_cast<int>(m_random() % 100);
-        if (r < 30) return kSearch;
-        if (r < 60) return HasPager() ? kPage : kSearch;
-        if (tabs < 2) return kSearch;
-        if (r < 85) return kSwitch;
-        return kClose;
+        if (r < 30) return SearchOp;
+        if (r < 60) return HasPager() ? PageOp : SearchOp;
+        if (tabs < 2) return SearchOp;
+        if (r < 85) return SwitchOp;
+        return CloseOp;
     }
 
     bool HasPager() const { return m_next->isEnabled() || m_back->isEnabled() || m_pages->count() > 1; }
@@ -245,7 +245,7 @@ private:
     bool Run(Kind kind) {
         QTabBar* strip = m_strip;
         switch (kind) {
-        case kSearch: {
+        case SearchOp: {
             // Words every sample catalogue has many titles with; a new end price
             // every time, so each search is a new tab.
             static const char* const words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
@@ -261,7 +261,7 @@ private:
             emit m_searchButton->clicked();                // the search picture clicked
             return true;
         }
-        case kPage: {
+        case PageOp: {
             if (m_fewPictures) {
                 (m_pages->currentIndex() < 2 ? m_next : m_index)->click();
                 return true;
@@ -282,14 +282,14 @@ private:
             moves[m_random() % moves.size()]();
             return true;
         }
-        case kSwitch: {
+        case SwitchOp: {
             const int count = strip->count();
             if (count < 2) return false;
             const int to = (strip->currentIndex() + 1 + static_cast<int>(m_random() % (count - 1))) % count;
             strip->setCurrentIndex(to);
             return true;
         }
-        case kClose: {
+        case CloseOp: {
             // The oldest tab when there are too many, any tab otherwise; as the
             // tab's close button does it.
             const int count = strip->count();
@@ -322,7 +322,7 @@ private:
     std::mt19937 m_random;
     MessageBoxRecorder m_boxes;
     int m_documents = 0, m_notFound = 0, m_searches = 0, m_operations = 0, m_timeouts = 0;
-    std::array<Timings, kKinds> m_timings;
+    std::array<Timings, KindCount> m_timings;
 };
 
 // The lines for people, then the figures "soak.<key>_start", "_end" and "_growth".
@@ -373,7 +373,7 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
         TSoak soak(form, maxTabs, fewPictures);
         if (!WaitUntil(
                 [&] { return FindIn<QTabBar>(form, "bsSkinTabControl1")->count() == 1 && soak.Idle(); },
-                kOperationTimeoutMs)) {
+                OperationTimeoutMs)) {
             std::printf("the first search did not finish\n");
             return 1;
         }
@@ -386,12 +386,12 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
         const Memory start = MemoryAtRest(form, proxy.pid(), collected);
         QElapsedTimer clock;
         clock.start();
-        // A reading every kReadingEvery operations, while working, for the trend.
+        // A reading every ReadingEvery operations, while working, for the trend.
         Readings readings;
         while (soak.operations() < operations && soak.timeouts() < 3) {
             soak.Step(true);
             const int done = soak.operations();
-            if (done < (static_cast<int>(readings.size()) + 1) * kReadingEvery) continue;
+            if (done < (static_cast<int>(readings.size()) + 1) * ReadingEvery) continue;
             readings.push_back({done, TreeMemory(getpid(), proxy.pid())});
             if (done % 100 != 0) continue;
             const Memory& now = readings.back().second;
@@ -425,7 +425,7 @@ int RunChild(int operations, int warmUp, int maxTabs, bool fewPictures, bool rel
         std::printf(
             "trend while working (%zu readings, one every %d operations): PSS %+.0f kB, RSS %+.0f kB, "
             "own pages %+.0f kB per 100 operations\n",
-            readings.size(), kReadingEvery, Slope(readings, &Memory::pss) * 100,
+            readings.size(), ReadingEvery, Slope(readings, &Memory::pss) * 100,
             Slope(readings, &Memory::rss) * 100, Slope(readings, &Memory::own) * 100);
         bench::Figure("soak.operations", soak.operations(), "operations", 0);
         bench::Figure("soak.warm_up", warmUp, "operations", 0);
@@ -461,7 +461,7 @@ struct Tally {
     void Add(const QString& line) {
         ++count;
         const QString key = Distinct(line);
-        if (samples.size() < kSamples && !samples.contains(key)) samples << key;
+        if (samples.size() < Samples && !samples.contains(key)) samples << key;
     }
     void Print(const char* what) const {
         std::printf("%s: %d\n", what, count);
@@ -514,8 +514,8 @@ int RunParent(const char* self, int operations, int warmUp, int maxTabs, bool fe
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty()) continue;
         ++lines;
-        if (line.startsWith(QLatin1String(kQtMark)))
-            qt.Add(line.mid(static_cast<int>(std::strlen(kQtMark))));
+        if (line.startsWith(QLatin1String(QtMark)))
+            qt.Add(line.mid(static_cast<int>(std::strlen(QtMark))));
         else if (line.contains(warning))
             chromium.Add(line);
     }

@@ -55,7 +55,7 @@ struct Row {
 constexpr Serve B = Serve::Body;
 
 // One row per file; what each must give.
-const Row kRows[] = {
+const Row CorpusRows[] = {
     // Sound answers, and the same bytes badly delivered.
     {"search/sound.xml", Comp::Search, B, true, 3, "新款连衣裙0", "3"},
     {"search/sound.xml", Comp::Search, Serve::Status500, false, -1, nullptr, nullptr},
@@ -341,7 +341,7 @@ const char* ServeName(Serve s) {
 }
 
 TEST(Corpus, EveryAnswerGivesItsDefinedResult) {
-    for (const Row& row : kRows) {
+    for (const Row& row : CorpusRows) {
         const std::string name = std::string(row.file) + ServeName(row.serve);
         SCOPED_TRACE(name);
         const std::string body = ReadFile(row.file);

@@ -24,7 +24,7 @@ using namespace proxy;
 
 namespace {
 
-constexpr int32_t kStamp = 1285372800;
+constexpr int32_t Stamp = 1285372800;
 
 class ProxyTest : public ::testing::Test {
 protected:
@@ -44,7 +44,7 @@ protected:
         TFetcher<Traits>::PrepareNames(names);
         if (cond.pid.empty()) cond.pid = PublisherId;
         cond.url = path;
-        return TFetcher<Traits>::BuildUrl(cond, names, kStamp);
+        return TFetcher<Traits>::BuildUrl(cond, names, Stamp);
     }
 
     static httplib::Result Get(const ProxyServer& s, const std::string& target,
@@ -388,10 +388,10 @@ TEST(ProxyServerOptions, SoftwareInformationAndUpdateArchive) {
         if (!line.empty()) values.push_back(line.substr(line.find('=') + 1));
     }
     ASSERT_EQ(values.size(), 7u);
-    EXPECT_EQ(values[3], "Velmora11");                      // UpdateName
-    EXPECT_EQ(values[4], "v1.1");                           // Version
-    EXPECT_EQ(values[5], s.BaseUrl() + kUpdateArchivePath); // UpdateUrl
-    auto archive = client.Get(kUpdateArchivePath);
+    EXPECT_EQ(values[3], "Velmora11");                     // UpdateName
+    EXPECT_EQ(values[4], "v1.1");                          // Version
+    EXPECT_EQ(values[5], s.BaseUrl() + UpdateArchivePath); // UpdateUrl
+    auto archive = client.Get(UpdateArchivePath);
     ASSERT_TRUE(archive);
     EXPECT_EQ(archive->status, 200);
     EXPECT_EQ(archive->get_header_value("Content-Type"), "application/zip");
@@ -426,7 +426,7 @@ TEST(ProxyServerOptions, GbkAnswersReadTheSameAsUtf8) {
     TFetcher<Taobao_Itemcats_Traits>::PrepareNames(names);
     top.pid = PublisherId;
     top.url = TbItemcatsPath;
-    auto res = client.Get(TFetcher<Taobao_Itemcats_Traits>::BuildUrl(top, names, kStamp).c_str());
+    auto res = client.Get(TFetcher<Taobao_Itemcats_Traits>::BuildUrl(top, names, Stamp).c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body.rfind("<?xml version=\"1.0\" encoding=\"GBK\" ?>", 0), 0u);
     EXPECT_NE(res->body.find("\xC5\xAE\xD7\xB0"), std::string::npos) << "女装 in GBK";

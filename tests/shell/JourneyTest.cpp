@@ -40,8 +40,8 @@ namespace {
 
 // Every wait is on a condition; the limits are generous so a loaded machine
 // decides nothing.
-constexpr int kLong = 60000;
-constexpr int kClickRetry = 5000;
+constexpr int LongWaitMs = 60000;
+constexpr int ClickRetry = 5000;
 
 class JourneyTest : public WindowFixture {
 protected:
@@ -63,7 +63,7 @@ protected:
         return RunJs(view, QStringLiteral("document.querySelectorAll('%1').length").arg(selector)).toInt();
     }
     bool Shows(TWebBrowser* view, const QString& selector, int atLeast = 1) {
-        return WaitUntil([&] { return Count(view, selector) >= atLeast; }, kLong);
+        return WaitUntil([&] { return Count(view, selector) >= atLeast; }, LongWaitMs);
     }
     // The result page shows exactly the items of the tab: as many pictures, the
     // first and the last price. A page still showing what was there before fails.
@@ -82,7 +82,7 @@ protected:
                 return Count(View("web"), QStringLiteral("div.div_pic")) == n && text.contains(first) &&
                        text.contains(last);
             },
-            kLong);
+            LongWaitMs);
     }
     // The shop view shows the first item of the seller's current page.
     bool ShowsShopPage(const SHOP_ITEM& shop) {
@@ -95,7 +95,7 @@ protected:
                            .toString()
                            .contains(first);
                    },
-                   kLong);
+                   LongWaitMs);
     }
     bool Idle() { return SearchIdle(); }
 
@@ -106,8 +106,8 @@ protected:
                     const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < kLong) {
-            if (ClickElement(view, selector, index) && WaitUntil(done, kClickRetry)) return true;
+        while (clock.elapsed() < LongWaitMs) {
+            if (ClickElement(view, selector, index) && WaitUntil(done, ClickRetry)) return true;
             if (done()) return true;
         }
         return done();
@@ -123,11 +123,11 @@ protected:
                                                       "return i.complete;})"))
                         .toBool();
                 },
-                kLong);
+                LongWaitMs);
             RunJs(view, QStringLiteral("window.journeyFrames=0;requestAnimationFrame(function(){"
                                        "requestAnimationFrame(function(){window.journeyFrames=2;});});0"));
             WaitUntil([&] { return RunJs(view, QStringLiteral("window.journeyFrames")).toInt() == 2; },
-                      kLong);
+                      LongWaitMs);
         }
         const QString path = shots + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
         EXPECT_TRUE(form->grab().save(path)) << path.toStdString();
@@ -142,8 +142,8 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     OpenWindow();
     form->show();
     form->activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs().size() == 1; }, kLong));
-    ASSERT_TRUE(WaitUntil([&] { return !Categories().RootLoading(); }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs().size() == 1; }, LongWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return !Categories().RootLoading(); }, LongWaitMs));
     ASSERT_TRUE(ShowsTab(*Search().Tabs()[0]));
     Shot("01-start");
 
@@ -156,7 +156,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     QApplication::sendEvent(keyword, &typed);
     ASSERT_EQ(Find<QComboBox>("bsSkinComboBox1")->currentText(), "包邮");
     QTest::keyClick(keyword, Qt::Key_Return);
-    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs().size() == 2; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs().size() == 2; }, LongWaitMs));
     ASSERT_EQ(Requests("/aobao/tbk_items.php").size(), 2u);
     EXPECT_NE(Requests("/aobao/tbk_items.php").back().find("keyword=%E5%8C%85%E9%82%AE"), std::string::npos);
     EXPECT_EQ(Find<QTabBar>("bsSkinTabControl1")->count(), 2);
@@ -177,7 +177,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     ASSERT_GT(Search().Tabs()[1]->PageCount, 1);
     ASSERT_TRUE(Find<QPushButton>("NextBut")->isEnabled());
     QTest::mouseClick(Find<QPushButton>("NextBut"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs()[1]->PageNo == 2; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs()[1]->PageNo == 2; }, LongWaitMs));
     EXPECT_NE(Requests("/aobao/tbk_items.php").back().find("&page_no=2&"), std::string::npos);
     EXPECT_EQ(Search().Tabs().size(), 2u);
     ASSERT_TRUE(ShowsTab(*Search().Tabs()[1]));
@@ -214,7 +214,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     const size_t shopRequests = Requests("/aobao/tb_items.php").size();
     ASSERT_TRUE(Find<QPushButton>("bsSkinButtonLabel2")->isEnabled());
     QTest::mouseClick(Find<QPushButton>("bsSkinButtonLabel2"), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Sellers().Sellers()[seller].PageNo == 2; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return Sellers().Sellers()[seller].PageNo == 2; }, LongWaitMs));
     ASSERT_EQ(Requests("/aobao/tb_items.php").size(), shopRequests + 1);
     EXPECT_NE(Requests("/aobao/tb_items.php").back().find("&page_no=2&"), std::string::npos);
     ASSERT_TRUE(ShowsShopPage(Sellers().Sellers()[seller]));
@@ -245,7 +245,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       QPoint(row.left() - tree->indentation() / 2, row.center().y()));
     ASSERT_TRUE(WaitUntil(
-        [&] { return parent->isExpanded() && !TCategoryTree::IsPlaceholder(parent->child(0)); }, kLong));
+        [&] { return parent->isExpanded() && !TCategoryTree::IsPlaceholder(parent->child(0)); }, LongWaitMs));
     EXPECT_EQ(Requests("/aobao/tb_itemcats.php").size(), categoryRequests + 1);
     EXPECT_NE(Requests("/aobao/tb_itemcats.php")
                   .back()
@@ -264,7 +264,7 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     tree->scrollToItem(category);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(category).center());
     EXPECT_EQ(tree->currentItem(), category);
-    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs().size() == tabs + 1; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return Idle() && Search().Tabs().size() == tabs + 1; }, LongWaitMs));
     EXPECT_NE(Requests("/aobao/tbk_items.php")
                   .back()
                   .find("&cid=" + TCategoryTree::NodeCid(category).toStdString() + "&"),
@@ -275,14 +275,14 @@ TEST_F(JourneyTest, FirstSessionClicksThroughEveryPanel) {
     // The channel page the proxy publishes.
     ClickTab(Find<QTabWidget>("bsSkinNotebook1")->tabBar(), 2);
     ASSERT_EQ(Find<QTabWidget>("bsSkinNotebook1")->currentIndex(), 2);
-    ASSERT_TRUE(WaitUntil([&] { return Requests("/aobao/III/pindao.html").size() == 1; }, kLong));
+    ASSERT_TRUE(WaitUntil([&] { return Requests("/aobao/III/pindao.html").size() == 1; }, LongWaitMs));
     ASSERT_TRUE(WaitUntil(
         [&] {
             return !RunJs(View("web3"), QStringLiteral("document.body ? document.body.innerText : ''"))
                         .toString()
                         .isEmpty();
         },
-        kLong));
+        LongWaitMs));
     Shot("10-channel");
 }
 

@@ -43,7 +43,7 @@
 
 namespace {
 
-const std::string kOk = "GET /aobao/III/ok.php?pid=mm_24680135_0_0";
+const std::string OkRequest = "GET /aobao/III/ok.php?pid=mm_24680135_0_0";
 
 // A loopback server that answers every request with 500 and records it.
 class FailingServer : public LocalServer {
@@ -66,7 +66,7 @@ protected:
     // search has ended.
     static void ExpectStartUpOrder(const std::vector<std::string>& r) {
         ASSERT_FALSE(r.empty());
-        EXPECT_EQ(r[0], kOk);
+        EXPECT_EQ(r[0], OkRequest);
         const long cats = FindLine(r, "GET /aobao/tb_itemcats.php"),
                    search = FindLine(r, "GET /aobao/tbk_items.php"),
                    count = FindLine(r, "GET /aobao/III/count.html");
@@ -276,7 +276,7 @@ TEST_F(WindowTest, StartUpOnThePrimaryServer) {
     ExpectStartUpOrder(r);
     int okCount = 0;
     for (const auto& l : r)
-        okCount += l == kOk;
+        okCount += l == OkRequest;
     EXPECT_EQ(okCount, 1);
 }
 

@@ -20,8 +20,8 @@
 
 namespace {
 
-const fs::path kCorpus = VELMORA_ARCHIVE_CORPUS;
-const char* const kArchivePath = "/aobao/III/update.zip";
+const fs::path CorpusDir = VELMORA_ARCHIVE_CORPUS;
+const char* const ArchivePath = "/aobao/III/update.zip";
 
 // The window's side as a recorder; questions are answered by a seam.
 class RecordingWindow : public TUpdateWindow {
@@ -121,7 +121,7 @@ TEST_F(MyUpdateTest, TheCurrentOrAnEmptyVersionStartsNothing) {
         SOFT_INFO info;
         info.Version = version;
         info.UpdateName = "VelmoraUpdate";
-        info.UpdateUrl = server.Base() + kArchivePath;
+        info.UpdateUrl = server.Base() + ArchivePath;
         EXPECT_FALSE(update->CheckUpdate(&window, info, "v1.0")) << version;
     }
     update.reset();
@@ -169,14 +169,14 @@ TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
         std::string url;                    // when no proxy
         std::string updateName = "VelmoraUpdate";
     } cases[] = {
-        {"error status", {"--update-archive", archive.string(), "--fail-path", kArchivePath}, ""},
+        {"error status", {"--update-archive", archive.string(), "--fail-path", ArchivePath}, ""},
         {"no archive served", {"--update-archive", (releaseDir.path() / "missing.zip").string()}, ""},
-        {"damaged archive", {"--update-archive", (kCorpus / "damaged.zip").string()}, ""},
-        {"not a ZIP", {"--update-archive", (kCorpus / "not-a-zip.zip").string()}, ""},
-        {"archive with a link", {"--update-archive", (kCorpus / "symlink.zip").string()}, ""},
-        {"archive with .. as a name", {"--update-archive", (kCorpus / "dotdot.zip").string()}, ""},
-        {"no server", {}, LocalServer::ClosedBase() + kArchivePath},
-        {"endless body", {}, endless.Base() + kArchivePath},
+        {"damaged archive", {"--update-archive", (CorpusDir / "damaged.zip").string()}, ""},
+        {"not a ZIP", {"--update-archive", (CorpusDir / "not-a-zip.zip").string()}, ""},
+        {"archive with a link", {"--update-archive", (CorpusDir / "symlink.zip").string()}, ""},
+        {"archive with .. as a name", {"--update-archive", (CorpusDir / "dotdot.zip").string()}, ""},
+        {"no server", {}, LocalServer::ClosedBase() + ArchivePath},
+        {"endless body", {}, endless.Base() + ArchivePath},
         {"name leading out of the folder", {"--update-archive", archive.string()}, "", "../VelmoraUpdate"},
     };
     for (const Case& c : cases) {
@@ -293,7 +293,7 @@ TEST_F(MyUpdateTest, WithAKeyOnlyASignedReleaseIsInstalled) {
 TEST_F(MyUpdateTest, QuittingDuringAStalledDownloadEndsPromptly) {
     WriteRelease();
     ProxyProcess proxy({"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive",
-                        archive.string(), "--stall-path", kArchivePath, "--stall-ms", "60000"});
+                        archive.string(), "--stall-path", ArchivePath, "--stall-ms", "60000"});
     ASSERT_TRUE(update->CheckUpdate(&window, InfoFrom(proxy), "v1.0"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the request is under way
     const auto start = std::chrono::steady_clock::now();

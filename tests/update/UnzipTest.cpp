@@ -14,7 +14,7 @@
 
 namespace {
 
-const fs::path kCorpus = VELMORA_ARCHIVE_CORPUS;
+const fs::path CorpusDir = VELMORA_ARCHIVE_CORPUS;
 
 TEST(Wildcard, PatternsOfTheExtractor) {
     struct Case {
@@ -158,7 +158,7 @@ TEST_F(Extract, HostileArchivesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         ScratchDir out;
-        const UnzipResult r = ExtractFlat((kCorpus / c.file).string(), out.str(), options);
+        const UnzipResult r = ExtractFlat((CorpusDir / c.file).string(), out.str(), options);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.error.empty());
         const std::vector<std::string> expected =
@@ -182,7 +182,7 @@ TEST_F(Extract, NamesThatLookHostileLandInsideTheFolder) {
         ScratchDir parent;
         const fs::path out = parent.path() / "program";
         fs::create_directory(out);
-        EXPECT_TRUE(ExtractFlat((kCorpus / c.file).string(), out.string(), {}).ok);
+        EXPECT_TRUE(ExtractFlat((CorpusDir / c.file).string(), out.string(), {}).ok);
         EXPECT_EQ(Listing(out), c.placed);
         EXPECT_EQ(Listing(parent.path()), std::vector<std::string>{"program"});
     }

@@ -17,7 +17,7 @@ bool g_inPlaceWrites = true;
 // kilobytes, more with pictures), which only a new document gives back: after
 // this many writes into the same document, the next write loads a fresh one.
 // Every page a view keeps has its own renderer holding this, so it stays low.
-constexpr int kWritesPerDocument = 25;
+constexpr int WritesPerDocument = 25;
 
 // Starts the pages' reports to the writer; page text cannot know it.
 const QString& ReportToken() {
@@ -26,7 +26,7 @@ const QString& ReportToken() {
     return token;
 }
 
-constexpr QLatin1String kParsedReport("parsed");
+constexpr QLatin1String ParsedReport("parsed");
 
 const QString& WriteFunction() {
     static const QString function = ScriptFunction(QStringLiteral("write-in-place"));
@@ -48,7 +48,7 @@ bool TDocumentWriter::InPlaceWrites() {
 void TDocumentWriter::Attach(TWebPage* page) {
     page->SetReportPrefix(ReportToken());
     static const QString parsed =
-        ScriptCall(ScriptFunction(QStringLiteral("report-parsed")), {ReportToken() + kParsedReport});
+        ScriptCall(ScriptFunction(QStringLiteral("report-parsed")), {ReportToken() + ParsedReport});
     page->scripts().insert(
         UserScript(QStringLiteral("velmora-parsed"), parsed, QWebEngineScript::DocumentReady));
     connect(page, &TWebPage::Reported, this,
@@ -60,7 +60,7 @@ void TDocumentWriter::Write(TWebPage* page, const QByteArray& bytes) {
     document.bytes = bytes;
     document.parsed = false;
     m_target = page;
-    if (document.writable && g_inPlaceWrites && document.writes < kWritesPerDocument) {
+    if (document.writable && g_inPlaceWrites && document.writes < WritesPerDocument) {
         ++document.writes;
         WriteInPlace(page, bytes);
         return;
@@ -122,7 +122,7 @@ void TDocumentWriter::MarkParsed(TWebPage* page) {
 }
 
 void TDocumentWriter::ReadReport(TWebPage* page, const QString& report) {
-    if (report == kParsedReport) {
+    if (report == ParsedReport) {
         if (page == m_target) MarkParsed(page);
         return;
     }

@@ -17,7 +17,7 @@ namespace {
 
 // Same-document fragment links never reach the navigation hook; the link
 // router turns a click on one into a navigation to this scheme instead.
-constexpr char kRoutingScheme[] = "velmora-nav";
+constexpr char RoutingScheme[] = "velmora-nav";
 
 // The routing scheme never loads anything: the hook cancels every navigation
 // to it, and a request that still arrives is refused.
@@ -30,13 +30,13 @@ public:
 };
 
 void InstallRoutingHandler(QWebEngineProfile* profile) {
-    if (profile->urlSchemeHandler(kRoutingScheme)) return;
-    profile->installUrlSchemeHandler(kRoutingScheme, new TRoutingSchemeHandler(profile));
+    if (profile->urlSchemeHandler(RoutingScheme)) return;
+    profile->installUrlSchemeHandler(RoutingScheme, new TRoutingSchemeHandler(profile));
 }
 
 const QString& RouterScript() {
     static const QString script =
-        ScriptCall(ScriptFunction(QStringLiteral("route-links")), {QString::fromLatin1(kRoutingScheme)});
+        ScriptCall(ScriptFunction(QStringLiteral("route-links")), {QString::fromLatin1(RoutingScheme)});
     return script;
 }
 
@@ -73,7 +73,7 @@ void TWebPage::RegisterScheme() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    QWebEngineUrlScheme scheme(kRoutingScheme);
+    QWebEngineUrlScheme scheme(RoutingScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     scheme.setFlags({});
     QWebEngineUrlScheme::registerScheme(scheme);
@@ -94,7 +94,7 @@ void TWebPage::SetReportPrefix(const QString& prefix) {
 }
 
 bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (url.scheme() == QLatin1String(kRoutingScheme)) {
+    if (url.scheme() == QLatin1String(RoutingScheme)) {
         if (isMainFrame)
             emit LinkRouted(QUrl(QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
         return false;

@@ -14,7 +14,7 @@
 #include "ui/Platform.h"
 #include "ui/web/WebBrowser.h"
 
-inline const std::string kHead =
+inline const std::string TestPageHead =
     "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html;charset=gb2312\" />"
     "</head>";
 

@@ -23,8 +23,8 @@ protected:
     }
     // Writes a first page, so the next write goes into its document.
     void Hold() {
-        Write(kHead + "<body scroll=\"no\"><p id=marker>first</p><div style=\"height:3000px\"></div>"
-                      "<a name=far>far</a></body></html>");
+        Write(TestPageHead + "<body scroll=\"no\"><p id=marker>first</p><div style=\"height:3000px\"></div>"
+                             "<a name=far>far</a></body></html>");
         view->ScrollBy(0, 200);
         ASSERT_TRUE(WaitUntil([&] { return RunJs(view.get(), "window.scrollY").toInt() == 200; }));
         ASSERT_TRUE(view->WritesInPlace());
@@ -40,15 +40,17 @@ protected:
 TEST_F(InPlaceFixture, GivesTheDocumentANewLoadGives) {
     const std::string pages[] = {
         // Quirks mode, GB18030 text outside GBK, the scroll="no" style.
-        kHead + "<body scroll=\"no\"><p id=marker>淘宝 €😀 &amp;</p><img src=\"x.png\" width=5></body></html>",
+        TestPageHead +
+            "<body scroll=\"no\"><p id=marker>淘宝 €😀 &amp;</p><img src=\"x.png\" width=5></body></html>",
         // Standards mode from the page's own doctype, a page scrollbar.
-        "<!DOCTYPE html>" + kHead + "<body><div id=marker style=\"height:900px\">标准</div></body></html>",
+        "<!DOCTYPE html>" + TestPageHead +
+            "<body><div id=marker style=\"height:900px\">标准</div></body></html>",
         // Inline scripts run: a function the page's handlers call, and a write.
-        kHead + "<script>function mark(t){document.getElementById('marker').title=t;}</script>"
-                "<body scroll=\"no\"><p id=marker onclick=\"mark('c')\">s</p>"
-                "<script>mark('ran');document.write('<i id=w>w</i>');</script></body></html>",
+        TestPageHead + "<script>function mark(t){document.getElementById('marker').title=t;}</script>"
+                       "<body scroll=\"no\"><p id=marker onclick=\"mark('c')\">s</p>"
+                       "<script>mark('ran');document.write('<i id=w>w</i>');</script></body></html>",
         // Unclosed markup and CR LF lines.
-        kHead + "<body>\n<table><tr><td id=marker>a\n<td>b\n</body>",
+        TestPageHead + "<body>\n<table><tr><td id=marker>a\n<td>b\n</body>",
     };
     for (const std::string& page : pages) {
         TWebBrowser::SetInPlaceWrites(false);
@@ -79,9 +81,10 @@ TEST_F(InPlaceFixture, LinksOfAWrittenPageStillReachTheHook) {
     };
     for (const auto& c : cases) {
         Hold();
-        Write(kHead + "<body scroll=\"no\"><a id=rel href=\"05\">relative</a><br><a id=frag href=\"#05\">"
-                      "fragment</a><div id=marker style=\"height:2000px\"></div><a name=05>target</a>"
-                      "</body></html>");
+        Write(TestPageHead +
+              "<body scroll=\"no\"><a id=rel href=\"05\">relative</a><br><a id=frag href=\"#05\">"
+              "fragment</a><div id=marker style=\"height:2000px\"></div><a name=05>target</a>"
+              "</body></html>");
         ASSERT_EQ(RunJs(view.get(), "window.scrollY").toInt(), 0) << "a new page starts at its top";
         QStringList seen;
         auto hook = QObject::connect(view.get(), &TWebBrowser::BeforeNavigate2,
@@ -103,7 +106,7 @@ TEST_F(InPlaceFixture, LinksOfAWrittenPageStillReachTheHook) {
     }
     // After a followed fragment the next write still goes in place and
     // starts without the fragment.
-    Write(kHead + "<body><p id=marker>next</p></body></html>");
+    Write(TestPageHead + "<body><p id=marker>next</p></body></html>");
     EXPECT_EQ(RunJs(view.get(), "location.href").toString(), QStringLiteral("http://velmora.local/"));
 }
 
@@ -115,7 +118,7 @@ TEST_F(InPlaceFixture, OneCompletionPerWriteAndTheNewHeight) {
     const int heights[] = {1500, 700, 2345};
     for (int h : heights)
         WriteHtml(view.get(),
-                  kHead + "<body scroll=\"no\" style=\"margin:0\"><div id=marker style=\"height:" +
+                  TestPageHead + "<body scroll=\"no\" style=\"margin:0\"><div id=marker style=\"height:" +
                       std::to_string(h) + "px\"><img src=\"http://127.0.0.1:9/p.png\"></div></body>");
     ASSERT_TRUE(WaitUntil([&] { return complete.count() >= 3; }));
     complete.wait(500);
@@ -146,7 +149,7 @@ TEST_F(InPlaceFixture, CompleteOnlyOnceThePicturesHaveArrived) {
     pictures.Hold();
     QSignalSpy complete(view.get(), &TWebBrowser::DocumentComplete);
     WriteHtml(view.get(),
-              kHead + "<body><img id=marker src=\"" + pictures.Base() + "/p.gif\"></body></html>");
+              TestPageHead + "<body><img id=marker src=\"" + pictures.Base() + "/p.gif\"></body></html>");
     ASSERT_TRUE(WaitUntil([&] { return !pictures.Requests().empty(); }));
     complete.wait(300);
     EXPECT_EQ(complete.count(), 0) << "complete while its picture was held back";
@@ -160,7 +163,7 @@ TEST_F(InPlaceFixture, ANavigationEndsWritingInPlace) {
     Hold();
     view->Navigate(QStringLiteral("about:blank"));
     EXPECT_FALSE(view->WritesInPlace());
-    Write(kHead + "<body><p id=marker>after</p></body></html>");
+    Write(TestPageHead + "<body><p id=marker>after</p></body></html>");
     EXPECT_TRUE(view->WritesInPlace());
     EXPECT_EQ(RunJs(view.get(), "location.href").toString(), TWebBrowser::DocumentBase().toString());
 }
@@ -172,7 +175,8 @@ TEST_F(InPlaceFixture, AFreshDocumentAfterTwentyFiveWrites) {
     QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
     int writes = 0;
     while (started.count() == 0 && writes < 60) {
-        Write(kHead + "<body scroll=\"no\"><p id=marker>" + std::to_string(++writes) + "</p></body></html>");
+        Write(TestPageHead + "<body scroll=\"no\"><p id=marker>" + std::to_string(++writes) +
+              "</p></body></html>");
         ASSERT_TRUE(view->WritesInPlace() || started.count() > 0) << writes;
     }
     EXPECT_EQ(writes, 26);

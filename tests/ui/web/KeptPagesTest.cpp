@@ -22,7 +22,7 @@ protected:
         view->KeepDocuments(2);
     }
     static std::string Page(const std::string& name) {
-        return kHead + "<body scroll=\"no\"><p id=marker>" + name +
+        return TestPageHead + "<body scroll=\"no\"><p id=marker>" + name +
                "</p><a id=rel href=\"05\">link</a><div style=\"height:3000px\"></div></body></html>";
     }
     // Writes a page and marks its document, so a later showing can tell

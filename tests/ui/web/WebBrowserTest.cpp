@@ -36,7 +36,7 @@ TEST_F(BrowserFixture, NoDocumentBeforeTheFirstNavigation) {
     EXPECT_FALSE(view->HasDocument());
     EXPECT_EQ(view->LocationURL(), QString());
     QSignalSpy progress(view.get(), &TWebBrowser::ProgressChange);
-    WriteHtml(view.get(), kHead + "<body id=marker>x</body></html>");
+    WriteHtml(view.get(), TestPageHead + "<body id=marker>x</body></html>");
     EXPECT_FALSE(progress.wait(500));
     bool called = false;
     view->BodyScrollHeight([&](std::optional<int> h) {
@@ -48,7 +48,7 @@ TEST_F(BrowserFixture, NoDocumentBeforeTheFirstNavigation) {
 
 TEST_F(BrowserFixture, WrittenChineseTextArrivesIntact) {
     const std::string text = "淘宝卖家 所有类目 €😀";
-    Write(kHead + "<body><p id=marker>" + text + "</p></body></html>");
+    Write(TestPageHead + "<body><p id=marker>" + text + "</p></body></html>");
     EXPECT_EQ(RunJs(view.get(), "document.getElementById('marker').textContent").toString(),
               QString::fromStdString(text));
     EXPECT_EQ(RunJs(view.get(), "document.characterSet").toString().toUpper(), QStringLiteral("GB18030"));
@@ -58,7 +58,7 @@ TEST_F(BrowserFixture, ProgressAndCompletionOfAWrittenPage) {
     view->Navigate(QStringLiteral("about:blank"));
     QSignalSpy progress(view.get(), &TWebBrowser::ProgressChange);
     QSignalSpy complete(view.get(), &TWebBrowser::DocumentComplete);
-    WriteHtml(view.get(), kHead + "<body id=marker>x</body></html>");
+    WriteHtml(view.get(), TestPageHead + "<body id=marker>x</body></html>");
     ASSERT_TRUE(WaitUntil([&] { return complete.count() > 0; }));
     EXPECT_GE(progress.count(), 1);
     EXPECT_EQ(complete.last().at(0).toString(), TWebBrowser::DocumentBase().toString());
@@ -93,8 +93,8 @@ TEST(DeferredView, LoadsItsLastDocumentOnceNothingHoldsItBack) {
         QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
         QSignalSpy done(view, &TWebBrowser::DocumentComplete);
         view->Navigate(QStringLiteral("about:blank"));
-        WriteHtml(view, kHead + "<body><p id=marker>first</p></body></html>");
-        WriteHtml(view, kHead + "<body><p id=marker>second</p></body></html>");
+        WriteHtml(view, TestPageHead + "<body><p id=marker>first</p></body></html>");
+        WriteHtml(view, TestPageHead + "<body><p id=marker>second</p></body></html>");
         EXPECT_TRUE(view->HasDocument());
         for (const Step step : c.steps) {
             EXPECT_TRUE(view->HasWaitingLoad());
@@ -126,7 +126,7 @@ TEST(DeferredView, ANavigationAfterAWriteIsWhatLoads) {
     view->DeferUntilShown();
     QSignalSpy done(view, &TWebBrowser::DocumentComplete);
     view->Navigate(QStringLiteral("about:blank"));
-    WriteHtml(view, kHead + "<body><p id=marker>written</p></body></html>");
+    WriteHtml(view, TestPageHead + "<body><p id=marker>written</p></body></html>");
     view->Navigate(QStringLiteral("about:blank"));
     panel.show();
     ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
@@ -150,5 +150,5 @@ TEST_F(BrowserFixture, ReleasedAfterItsLoadKeepsItsLocation) {
     EXPECT_EQ(view->View()->page()->renderProcessPid(), 0);
     EXPECT_EQ(view->LocationURL(), QStringLiteral("about:blank"));
     EXPECT_TRUE(view->HasDocument());
-    Write(kHead + "<body><p id=marker>again</p></body></html>");
+    Write(TestPageHead + "<body><p id=marker>again</p></body></html>");
 }

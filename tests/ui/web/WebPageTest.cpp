@@ -20,7 +20,7 @@ TEST_F(BrowserFixture, LinkClicksReachTheHookWithTheirLastTwoCharacters) {
         {"blank", true, "nk", false}, {"blank", false, "nk", true},
     };
     for (const auto& c : cases) {
-        Write(kHead +
+        Write(TestPageHead +
               "<body><a id=rel href=\"05\">relative</a><br><a id=frag href=\"#05\">fragment</a><br>"
               "<a id=blank href=\"about:blank\">blank</a><div id=marker style=\"height:2000px\"></div>"
               "<a name=05>target</a></body></html>");
@@ -52,8 +52,8 @@ TEST_F(BrowserFixture, LinkClicksReachTheHookWithTheirLastTwoCharacters) {
 }
 
 TEST_F(BrowserFixture, NewWindowsGoToTheExternalBrowser) {
-    Write(kHead + "<body><a id=pop href=\"http://shop.example/item?id=7\" target=\"_blank\">item</a>"
-                  "<p id=marker></p></body></html>");
+    Write(TestPageHead + "<body><a id=pop href=\"http://shop.example/item?id=7\" target=\"_blank\">item</a>"
+                         "<p id=marker></p></body></html>");
     int hooks = 0;
     QObject::connect(view.get(), &TWebBrowser::BeforeNavigate2, [&](const QString&, bool*) { ++hooks; });
     Click(QStringLiteral("pop"));
@@ -77,7 +77,7 @@ TEST_F(BrowserFixture, ScrollNoHidesThePageScrollbarButScrollByWorks) {
         bool scrollbar;
     } cases[] = {{"<body scroll=\"no\">", false}, {"<body>", true}};
     for (const auto& c : cases) {
-        Write(kHead + c.body + "<div id=marker style=\"height:3000px\"></div></body></html>");
+        Write(TestPageHead + c.body + "<div id=marker style=\"height:3000px\"></div></body></html>");
         ASSERT_TRUE(
             WaitUntil([&] { return RunJs(view.get(), "document.readyState").toString() == "complete"; }));
         const int bar = RunJs(view.get(), "window.innerWidth - document.documentElement.clientWidth").toInt();
