@@ -22,7 +22,7 @@ protected:
         BrowserFixture::TearDown();
     }
     // Writes a first page, so the next write goes into its document.
-    void Hold() {
+    void WriteFirstPage() {
         Write(TestPageHead + "<body scroll=\"no\"><p id=marker>first</p><div style=\"height:3000px\"></div>"
                              "<a name=far>far</a></body></html>");
         view->ScrollBy(0, 200);
@@ -58,7 +58,7 @@ TEST_F(InPlaceFixture, GivesTheDocumentANewLoadGives) {
         ASSERT_FALSE(view->WritesInPlace());
         const std::string loaded = State();
         TWebBrowser::SetInPlaceWrites(true);
-        Hold();
+        WriteFirstPage();
         Write(page);
         EXPECT_EQ(State(), loaded) << page;
     }
@@ -80,7 +80,7 @@ TEST_F(InPlaceFixture, LinksOfAWrittenPageStillReachTheHook) {
         {"frag", false, "http://velmora.local/#05"},
     };
     for (const auto& c : cases) {
-        Hold();
+        WriteFirstPage();
         Write(TestPageHead +
               "<body scroll=\"no\"><a id=rel href=\"05\">relative</a><br><a id=frag href=\"#05\">"
               "fragment</a><div id=marker style=\"height:2000px\"></div><a name=05>target</a>"
@@ -111,7 +111,7 @@ TEST_F(InPlaceFixture, LinksOfAWrittenPageStillReachTheHook) {
 }
 
 TEST_F(InPlaceFixture, OneCompletionPerWriteAndTheNewHeight) {
-    Hold();
+    WriteFirstPage();
     QSignalSpy complete(view.get(), &TWebBrowser::DocumentComplete);
     QSignalSpy progress(view.get(), &TWebBrowser::ProgressChange);
     // Back to back, before any completes; each has a picture to wait for.
@@ -145,7 +145,7 @@ TEST_F(InPlaceFixture, CompleteOnlyOnceThePicturesHaveArrived) {
         res.set_header("Connection", "close"); // no idle connection holds the server's end
         res.set_content("GIF89a", "image/gif");
     });
-    Hold();
+    WriteFirstPage();
     pictures.Hold();
     QSignalSpy complete(view.get(), &TWebBrowser::DocumentComplete);
     WriteHtml(view.get(),
@@ -160,7 +160,7 @@ TEST_F(InPlaceFixture, CompleteOnlyOnceThePicturesHaveArrived) {
 }
 
 TEST_F(InPlaceFixture, ANavigationEndsWritingInPlace) {
-    Hold();
+    WriteFirstPage();
     view->Navigate(QStringLiteral("about:blank"));
     EXPECT_FALSE(view->WritesInPlace());
     Write(TestPageHead + "<body><p id=marker>after</p></body></html>");
@@ -171,7 +171,7 @@ TEST_F(InPlaceFixture, ANavigationEndsWritingInPlace) {
 // Writes go into the document shown, but only so many: then a fresh document
 // is loaded, which gives back what the engine keeps per write.
 TEST_F(InPlaceFixture, AFreshDocumentAfterTwentyFiveWrites) {
-    Hold();
+    WriteFirstPage();
     QSignalSpy started(view->View()->page(), &QWebEnginePage::loadStarted);
     int writes = 0;
     while (started.count() == 0 && writes < 60) {
