@@ -24,21 +24,6 @@ protected:
     QString PageText(TWebBrowser* view) {
         return RunJs(view, QStringLiteral("document.body ? document.body.innerHTML : ''")).toString();
     }
-    // The page shown has settled: its pictures are in, and it paints (a view
-    // just put on screen drops clicks until it does). The page counts the
-    // frames it paints, each look asking for the next one.
-    bool Settled(TWebBrowser* view) {
-        const int painted = RunJs(view, QStringLiteral("window.velmoraTestFrames||0")).toInt();
-        const QString settled =
-            QStringLiteral("(function(){var w=window;w.velmoraTestFrames=w.velmoraTestFrames||0;"
-                           "requestAnimationFrame(function(t){if(t!==w.velmoraTestFrame){"
-                           "w.velmoraTestFrame=t;++w.velmoraTestFrames;}});"
-                           "return document.readyState=='complete'&&"
-                           "Array.prototype.every.call(document.images,function(i){return i.complete;})&&"
-                           "w.velmoraTestFrames>=%1;})()")
-                .arg(painted + 2);
-        return WaitUntil([&] { return RunJs(view, settled).toBool(); });
-    }
 };
 
 TEST_F(BrowseProxyTest, NewUserWalksThroughThePanels) {
@@ -84,7 +69,7 @@ TEST_F(BrowseProxyTest, NewUserWalksThroughThePanels) {
     notebook->setCurrentIndex(1);
     ASSERT_TRUE(WaitUntil(
         [&] { return PageText(list).contains(QString::fromStdString("卖家：" + sellers[0].Nick)); }));
-    ASSERT_TRUE(Settled(list));
+    ASSERT_TRUE(WaitForSettledPage(list));
 
     // A seller with a shop of several pages, opened from the seller panel.
     int seller = 0;
@@ -106,7 +91,7 @@ TEST_F(BrowseProxyTest, NewUserWalksThroughThePanels) {
     EXPECT_NE(ProxyRequests("/aobao/tb_items.php").back().find("&page_no=2&"), std::string::npos);
     Find<QComboBox>("ComboBox2")->setCurrentIndex(1);
     ASSERT_TRUE(WaitUntil([&] { return PageText(shop).contains("_160x160.jpg"); }));
-    ASSERT_TRUE(Settled(shop));
+    ASSERT_TRUE(WaitForSettledPage(shop));
     EXPECT_EQ(ProxyRequests("/aobao/tb_items.php").size(), shopRequests + 1);
 
     // An item click opens its converted click link in the user's browser.

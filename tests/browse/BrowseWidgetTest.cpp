@@ -122,22 +122,13 @@ protected:
     // the window cancelled it.
     bool ClickAndWait(TWebBrowser* view, const QString& selector, int index, const QString& tail,
                       const QString& ready = QStringLiteral("true")) {
-        // A view just put on screen drops clicks until it paints again: the
-        // page counts the frames it paints, each look asking for the next one.
-        const int painted = RunJs(view, QStringLiteral("window.velmoraTestFrames||0")).toInt();
-        const QString shown =
-            QStringLiteral("(function(){var w=window;w.velmoraTestFrames=w.velmoraTestFrames||0;"
-                           "requestAnimationFrame(function(t){if(t!==w.velmoraTestFrame){"
-                           "w.velmoraTestFrame=t;++w.velmoraTestFrames;}});"
-                           "var e=document.querySelectorAll('%1')[%2];"
-                           "return document.readyState=='complete'&&!!e&&(%3)&&"
-                           "Array.prototype.every.call(document.images,function(i){return i.complete;})&&"
-                           "w.velmoraTestFrames>=%4;})()")
+        EXPECT_TRUE(WaitForSettledPage(
+            view,
+            QStringLiteral("(function(){var e=document.querySelectorAll('%1')[%2];return !!e&&(%3);})()")
                 .arg(selector)
                 .arg(index)
-                .arg(ready)
-                .arg(painted + 2);
-        EXPECT_TRUE(WaitUntil([&] { return RunJs(view, shown).toBool(); })) << selector.toStdString();
+                .arg(ready)))
+            << selector.toStdString();
         // Connected after the window's own binding: it hears the navigation
         // once the window is done with it.
         std::optional<bool> cancelled;

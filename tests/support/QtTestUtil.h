@@ -36,6 +36,23 @@ inline QVariant RunJs(TWebBrowser* view, const QString& script) {
     return answer->value;
 }
 
+// Waits until the page shown has settled: it is complete, its pictures are
+// in, and it has painted two frames since (a view just put on screen drops
+// clicks until it paints), and the script expression `also` holds. The page
+// counts the frames it paints, each look asking for the next one.
+inline bool WaitForSettledPage(TWebBrowser* view, const QString& also = QStringLiteral("true")) {
+    const int painted = RunJs(view, QStringLiteral("window.velmoraTestFrames||0")).toInt();
+    const QString settled =
+        QStringLiteral("(function(){var w=window;w.velmoraTestFrames=w.velmoraTestFrames||0;"
+                       "requestAnimationFrame(function(t){if(t!==w.velmoraTestFrame){"
+                       "w.velmoraTestFrame=t;++w.velmoraTestFrames;}});"
+                       "return document.readyState=='complete'&&(%1)&&"
+                       "Array.prototype.every.call(document.images,function(i){return i.complete;})&&"
+                       "w.velmoraTestFrames>=%2;})()")
+            .arg(also, QString::number(painted + 2)); // at once: `also` may hold a %
+    return WaitUntil([&] { return RunJs(view, settled).toBool(); });
+}
+
 // Clicks the left button where the index-th element matching selector is shown
 // in the view, as a user's click in the page; false when there is no such
 // element.
