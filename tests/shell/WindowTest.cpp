@@ -22,6 +22,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -479,4 +480,45 @@ TEST_F(WindowTest, SellerListLoadsWhenItsPageIsFirstShown) {
         << bar->PageSize() << " view " << view->ViewHeight() << " max " << bar->Max() << " page " << h;
     ASSERT_GT(h, view->ViewHeight());
     EXPECT_EQ(bar->m_maxPos, h - view->ViewHeight() + 1);
+}
+
+// The pages the window loads from its server (the visit counter, unseen, and
+// the channel and event pages) are content: a server that puts scripts in
+// them gets nothing opened in the user's browser and no local file shown.
+TEST_F(WindowTest, PagesFromTheServerCannotDriveTheProgram) {
+    const std::string route = "<script>location.href='velmora-nav:'+encodeURIComponent('file:///etc/hostname')"
+                              "</script>";
+    const std::string open = "<script>window.open('http://shop.example/popup');"
+                             "setTimeout(function(){window.open('http://shop.example/later')},100)</script>";
+    LocalServer hostile([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == CountPath || req.path == PindaoPath || req.path == HuodongPath)
+            res.set_content("<html><body><p id=marker>page</p>" + open + route + "</body></html>", "text/html");
+        else
+            res.status = 500;
+    });
+    OpenWindow(hostile.Base());
+    form->show();
+    const auto asked = [&](const char* path) {
+        const auto t = hostile.Targets();
+        return std::find(t.begin(), t.end(), path) != t.end();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return asked(CountPath) && SearchIdle(); }));
+    auto* notebook = Find<QTabWidget>("bsSkinNotebook1");
+    const struct {
+        int page;
+        const char* view;
+    } shown[] = {{2, "web3"}, {3, "web4"}};
+    for (const auto& s : shown) {
+        notebook->setCurrentIndex(s.page);
+        ASSERT_TRUE(WaitForSettledPage(View(s.view), QStringLiteral("document.getElementById('marker')!==null")))
+            << s.view;
+        Settle(500); // the scripts' timers and routed links have had their time
+    }
+    EXPECT_TRUE(asked(PindaoPath) && asked(HuodongPath));
+    EXPECT_TRUE(platform.opened.isEmpty()) << platform.opened.join(QLatin1Char(' ')).toStdString();
+    for (const char* name : {"web3", "web4"}) {
+        EXPECT_EQ(RunJs(View(name), QStringLiteral("location.protocol")).toString().toStdString(), "http:")
+            << name;
+        EXPECT_FALSE(View(name)->LocationURL().startsWith(QLatin1String("file:"))) << name;
+    }
 }

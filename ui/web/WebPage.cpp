@@ -35,9 +35,20 @@ void InstallRoutingHandler(QWebEngineProfile* profile) {
 }
 
 const QString& RouterScript() {
-    static const QString script =
-        ScriptCall(ScriptFunction(QStringLiteral("route-links")), {QString::fromLatin1(RoutingScheme)});
+    static const QString script = ScriptCall(ScriptFunction(QStringLiteral("route-links")),
+                                             {QString::fromLatin1(RoutingScheme), TWebPage::DocumentBase().toString()});
     return script;
+}
+
+bool IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// What a subframe may show besides the web: an empty frame, or its own text.
+bool IsFrameOfItsOwn(const QUrl& url) {
+    return url.scheme() == QLatin1String("about") &&
+           (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc"));
 }
 
 const QString& ScrollNoScript() {
@@ -52,7 +63,10 @@ TWebPage::TWebPage(QObject* parent) : QWebEnginePage(parent) {
     InstallRoutingHandler(profile());
 
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // A script opens a window only while the user's click lasts; a scheme
+    // the engine does not know goes nowhere, clicked or not.
+    settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 
     scripts().insert(UserScript(QStringLiteral("velmora-link-router"), RouterScript(),
                                 QWebEngineScript::DocumentCreation));
@@ -60,9 +74,12 @@ TWebPage::TWebPage(QObject* parent) : QWebEnginePage(parent) {
         UserScript(QStringLiteral("velmora-scroll-no"), ScrollNoScript(), QWebEngineScript::DocumentReady));
 
     connect(this, &QWebEnginePage::newWindowRequested, this, [](QWebEngineNewWindowRequest& request) {
-        // A generated page's own links (a position handed back to the program,
-        // opened in a new window by a middle click) mean nothing outside it.
+        // Only a web address the user asked for by a click leaves the program.
+        // A generated page's own links (a position handed back to the
+        // program, opened in a new window by a middle click) mean nothing
+        // outside it.
         const QUrl url = request.requestedUrl();
+        if (!request.isUserInitiated() || !IsWebAddress(url)) return;
         if (url.host() == DocumentBase().host() && url.scheme() == DocumentBase().scheme()) return;
         TPlatform::Instance().ShellOpen(url.toString());
     });
@@ -95,27 +112,35 @@ void TWebPage::SetReportPrefix(const QString& prefix) {
 
 bool TWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (url.scheme() == QLatin1String(RoutingScheme)) {
-        if (isMainFrame)
+        // Only the program's own documents hand links over; from anywhere
+        // else the scheme is a page trying to drive the program.
+        if (isMainFrame && m_generated)
             emit LinkRouted(QUrl(QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())));
         return false;
     }
-    if (!isMainFrame || type == NavigationTypeRedirect) return true;
+    if (!isMainFrame) return IsWebAddress(url) || IsFrameOfItsOwn(url);
+    if (type == NavigationTypeRedirect) return IsWebAddress(url);
     if (m_generatedLoads > 0 && url.scheme() == QLatin1String("data")) {
         // A document the view generated itself is not a navigation; the one
         // it replaces takes no more writes.
         --m_generatedLoads;
         m_document.writable = false;
+        m_generated = true;
         return true;
     }
+    // A page from the network goes only to the web; the program's own loads
+    // are typed, and no page can start one.
+    if (!m_generated && type != NavigationTypeTyped && !IsWebAddress(url)) return false;
     bool accept = true;
     emit NavigationRequested(url, &accept);
+    if (accept) m_generated = false;
     return accept;
 }
 
 void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                         const QString& source) {
     if (!m_reportPrefix.isEmpty() && message.startsWith(m_reportPrefix)) {
-        emit Reported(message.mid(m_reportPrefix.size()));
+        if (m_generated) emit Reported(message.mid(m_reportPrefix.size()));
         return;
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);

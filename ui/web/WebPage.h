@@ -30,6 +30,10 @@ public:
     // True from LoadGenerated() until the engine starts a load: a load that
     // finishes meanwhile is about to be replaced.
     bool GeneratedLoadQueued() const { return m_generatedQueued; }
+    // True while the page holds a document the view generated, false once it
+    // has let any other document in. Only such a document hands links over
+    // and reports to the view; everything else is content from the network.
+    bool HoldsGenerated() const { return m_generated; }
 
     // Console messages that start with the prefix are the view's own reports:
     // they reach Reported(), not the log.
@@ -55,5 +59,6 @@ private:
     TPageDocument m_document;
     int m_generatedLoads = 0;       // generated documents whose navigation is still to come
     bool m_generatedQueued = false; // a generated document's load has not started yet
+    bool m_generated = false;       // see HoldsGenerated()
     QString m_reportPrefix;
 };

@@ -51,22 +51,28 @@ TEST_F(BrowserFixture, LinkClicksReachTheHookWithTheirLastTwoCharacters) {
     EXPECT_TRUE(platform.opened.isEmpty());
 }
 
-TEST_F(BrowserFixture, NewWindowsGoToTheExternalBrowser) {
-    Write(TestPageHead + "<body><a id=pop href=\"http://shop.example/item?id=7\" target=\"_blank\">item</a>"
-                         "<p id=marker></p></body></html>");
+TEST_F(BrowserFixture, NewWindowsGoToTheExternalBrowserOnlyOnAClick) {
+    Write(TestPageHead + "<body><a id=pop href=\"http://shop.example/item?id=7\" target=\"_blank\">item</a><br>"
+                         "<a id=own href=\"#\" onclick=\"window.open('05');return false\">own</a><br>"
+                         "<a id=web href=\"#\" onclick=\"window.open('http://shop.example/w');return false\">"
+                         "web</a><p id=marker></p></body></html>");
     int hooks = 0;
     QObject::connect(view.get(), &TWebBrowser::BeforeNavigate2, [&](const QString&, bool*) { ++hooks; });
     Click(QStringLiteral("pop"));
     ASSERT_TRUE(WaitUntil([&] { return platform.opened.size() == 1; }));
     EXPECT_EQ(platform.opened[0], QStringLiteral("http://shop.example/item?id=7"));
 
-    // A link of the written page itself (resolved under its base) stays inside.
-    RunJs(view.get(), "window.open('05'); window.open('http://shop.example/w'); 1");
+    // A script opens nothing by itself; on a click, a link of the written page
+    // itself (resolved under its base) stays inside, a web address leaves.
+    RunJs(view.get(), "window.open('http://shop.example/unasked'); 1");
+    Click(QStringLiteral("own"));
+    Click(QStringLiteral("web"));
     ASSERT_TRUE(WaitUntil([&] { return platform.opened.size() == 2; }));
     EXPECT_EQ(platform.opened[1], QStringLiteral("http://shop.example/w"));
 
     view->Open(QStringLiteral("http://shop.example/o"));
     EXPECT_EQ(platform.opened.value(2), QStringLiteral("http://shop.example/o"));
+    EXPECT_EQ(platform.opened.size(), 3);
     EXPECT_EQ(hooks, 0);
     EXPECT_TRUE(RunJs(view.get(), "document.getElementById('marker') !== null").toBool());
 }

@@ -3,9 +3,12 @@
 // navigation hook), and hands them to the hook as a navigation to the routing
 // scheme. A write into the document (document.open) drops every listener, so
 // the router stays on the window as velmoraRouteLinks for the write to call.
-(function (scheme) {
+// It acts only in documents the program generated (under base): a page from
+// the network keeps its links to itself.
+(function (scheme, base) {
   var route = function (e) {
     if (e.button !== 0 || e.defaultPrevented) return;
+    if (location.href.split('#')[0] !== base) return;
     var n = e.target;
     while (n && !(n.nodeType === 1 && (n.localName === 'a' || n.localName === 'area') && n.hasAttribute('href')))
       n = n.parentNode;
