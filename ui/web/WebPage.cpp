@@ -145,3 +145,16 @@ void TWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, con
     }
     QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
 }
+
+void TWebPage::javaScriptAlert(const QUrl& origin, const QString& message) {
+    if (m_generated) QWebEnginePage::javaScriptAlert(origin, message);
+}
+
+bool TWebPage::javaScriptConfirm(const QUrl& origin, const QString& message) {
+    return m_generated && QWebEnginePage::javaScriptConfirm(origin, message);
+}
+
+bool TWebPage::javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
+                                QString* result) {
+    return m_generated && QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
+}
