@@ -191,10 +191,13 @@ std::string Usage() {
            "  --fail-path PATH       answer PATH with 500 (repeatable)\n"
            "  --close-path PATH      close the connection on PATH without answer (repeatable)\n"
            "  --log FILE             append every request line to FILE\n"
+           "  --control              serve the control paths below (for tests: whoever reaches\n"
+           "                         the port can then switch the faults)\n"
            "  --help                 this text\n"
-           "Control at run time: /control/faults?delay_ms=&delay=&stall=&fail=&close= (paths as\n"
-           "comma lists; delay= limits the delay to its paths), /control/reset, /control/stats,\n"
-           "/control/ping.\n";
+           "With --control, the faults can be switched at run time:\n"
+           "  /control/faults?delay_ms=&delay=&stall=&fail=&close= (paths as comma lists;\n"
+           "  delay= limits the delay to its paths), /control/reset, /control/stats,\n"
+           "  /control/ping.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& help, std::string& error) {
@@ -217,6 +220,10 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& h
         }
         if (a == "--gbk") {
             o.gbk = true;
+            continue;
+        }
+        if (a == "--control") {
+            o.control = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -385,7 +392,7 @@ void ProxyServer::LogRequest(const httplib::Request& req) {
 }
 
 bool ProxyServer::ApplyFaults(const httplib::Request& req, httplib::Response& res) {
-    if (req.path.rfind("/control/", 0) == 0) return false;
+    if (m_options.control && req.path.rfind("/control/", 0) == 0) return false;
     const Faults f = faults();
     if (f.delay_ms > 0 && (f.delay_paths.empty() || f.delay_paths.count(req.path))) {
         std::unique_lock<std::mutex> lock(m_stopMutex);
@@ -545,8 +552,11 @@ void ProxyServer::Routes() {
         res.set_content(ShopPage(*m_catalogue, seller, Param(req, "pid")), "text/html; charset=utf-8");
     });
 
-    s.Get(R"(/control/(\w+))",
-          [this](const httplib::Request& req, httplib::Response& res) { HandleControl(req, res); });
+    // Without the control option the paths are not there at all.
+    if (m_options.control) {
+        s.Get(R"(/control/(\w+))",
+              [this](const httplib::Request& req, httplib::Response& res) { HandleControl(req, res); });
+    }
 }
 
 void ProxyServer::HandleTbkItems(const httplib::Request& req, httplib::Response& res) {

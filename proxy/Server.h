@@ -1,5 +1,6 @@
 // The reference proxy's HTTP server: every path of the proxy's address space
-// over the sample catalogue, with faults that tests can switch on.
+// over the sample catalogue, with faults that tests can switch on, and, when
+// asked for, the control paths that switch them at run time.
 #pragma once
 
 #include <atomic>
@@ -25,7 +26,8 @@ namespace proxy {
 class Catalogue;
 class Searcher;
 
-// Faults applied to every path except the control paths under /control/.
+// Faults applied to every path except the control paths under /control/ (when
+// they are served).
 struct Faults {
     int delay_ms = 0;                  // every answer waits this long
     std::set<std::string> delay_paths; // when not empty, only these paths wait
@@ -45,6 +47,10 @@ struct ProxyOptions {
     std::string update_url;     // empty: this server's update archive path
     std::string update_archive; // file served at UpdateArchivePath; empty: none
     Faults faults;
+    // Serves the control paths under /control/. Off, they answer 404 like any
+    // unknown path: anyone who reaches the port, a web page's <img> included,
+    // could otherwise switch the faults on.
+    bool control = false;
     int stall_ms = 20000; // longer than the client's 15 s read time-out
     std::string log_path; // every request line, one per line
     std::size_t items = 6000;

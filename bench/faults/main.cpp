@@ -495,13 +495,14 @@ int main(int argc, char** argv) {
 
     // One proxy for the catalogue scenarios, switched at run time; one that
     // announces a release whose archive it never serves. A stalled request is
-    // held far beyond the client's limits: the server never answers.
+    // held far beyond the client's limits: the server never answers. Both
+    // serve the control paths, which switch the stalls and count the requests.
     std::unique_ptr<ProxyProcess> proxy, releaseProxy;
     try {
-        proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--stall-ms", "120000"});
+        proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--control", "--stall-ms", "120000"});
         releaseProxy = std::make_unique<ProxyProcess>(
-            std::vector<std::string>{"--stall-ms", "120000", "--version", "v1.1", "--update-name",
-                                     "VelmoraUpdate", "--stall-path", UpdatePath});
+            std::vector<std::string>{"--control", "--stall-ms", "120000", "--version", "v1.1",
+                                     "--update-name", "VelmoraUpdate", "--stall-path", UpdatePath});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_faults: %s\n", e.what());
         return 1;

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     }
 
     const int iconPort = bench::CreditIconPort();
-    ProxyProcess proxy({}, iconPort);
+    ProxyProcess proxy({"--control"}, iconPort); // its control path sets the search delay
     HttpClient control;
     auto setDelay = [&](int ms) {
         // The search answer only: pictures come at once, as from a nearby cache.

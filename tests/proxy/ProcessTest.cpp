@@ -40,6 +40,25 @@ TEST(ProxyProcess, FlagsReachTheProgram) {
     EXPECT_EQ(client.Get("/aobao/III/count.html")->status, 500);
 }
 
+// Without --control a request to a control path, from a web page's <img> say,
+// switches no fault on.
+TEST(ProxyProcess, ControlPathsOnlyWithTheControlFlag) {
+    struct Case {
+        std::vector<std::string> flags;
+        int control, count; // the answers to the control path, then to the page
+    };
+    for (const Case& c : {Case{{}, 404, 200}, Case{{"--control"}, 200, 500}}) {
+        ProxyProcess p(c.flags);
+        httplib::Client client("127.0.0.1", p.port());
+        auto control = client.Get("/control/faults?fail=/aobao/III/count.html");
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->status, c.control) << c.flags.size();
+        auto count = client.Get("/aobao/III/count.html");
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->status, c.count) << c.flags.size();
+    }
+}
+
 TEST(ProxyProcess, ABadCommandLineOrABusyPortIsReported) {
     EXPECT_THROW(ProxyProcess({"--bogus"}, 0, 5000), std::runtime_error);
     ProxyProcess first;

@@ -28,7 +28,11 @@ constexpr int32_t Stamp = 1285372800;
 
 class ProxyTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { m_server = Launch({}); }
+    static void SetUpTestSuite() {
+        ProxyOptions o;
+        o.control = true; // the tests read the statistics
+        m_server = Launch(o);
+    }
     static void TearDownTestSuite() { m_server.reset(); }
 
     static std::unique_ptr<ProxyServer> Launch(ProxyOptions options) {
@@ -438,6 +442,7 @@ TEST(ProxyServerOptions, FaultsOnDemandAndTheRequestLog) {
     std::filesystem::remove(log);
     ProxyOptions o;
     o.port = 0;
+    o.control = true;
     o.stall_ms = 1500;
     o.log_path = log.string();
     ProxyServer s(o);
@@ -486,6 +491,38 @@ TEST(ProxyServerOptions, FaultsOnDemandAndTheRequestLog) {
     std::filesystem::remove(log);
 }
 
+// The control paths are there only with the control option; without it they
+// are unknown paths, and a request to them switches no fault on.
+TEST(ProxyServerOptions, ControlPathsOnlyWithTheControlOption) {
+    struct Case {
+        const char* target;
+        int status; // with the option; without it, 404
+    };
+    const Case cases[] = {
+        {"/control/ping", 200},
+        {"/control/stats", 200},
+        {"/control/faults?delay_ms=1&fail=/aobao/III/ok.php", 200},
+        {"/control/nothing", 404},
+    };
+    for (const bool control : {false, true}) {
+        ProxyOptions o;
+        o.port = 0;
+        o.control = control;
+        ProxyServer s(o);
+        ASSERT_GT(s.Start(), 0);
+        httplib::Client client("127.0.0.1", s.port());
+        for (const Case& c : cases) {
+            auto res = client.Get(c.target);
+            ASSERT_TRUE(res) << c.target;
+            EXPECT_EQ(res->status, control ? c.status : 404) << c.target << " control " << control;
+        }
+        EXPECT_EQ(s.faults().delay_ms, control ? 1 : 0);
+        EXPECT_EQ(client.Get("/aobao/III/ok.php?pid=abc")->status, control ? 500 : 200) << control;
+        EXPECT_EQ(client.Get("/control/reset")->status, control ? 200 : 404);
+        EXPECT_EQ(client.Get("/aobao/III/ok.php?pid=abc")->status, 200) << control;
+    }
+}
+
 TEST(ProxyServerOptions, StopWakesAStalledRequest) {
     ProxyOptions o;
     o.port = 0;
@@ -512,9 +549,11 @@ TEST(ProxyServerOptions, CommandLine) {
     bool help = false;
     std::string error;
     ASSERT_TRUE(ParseOptions({"--port", "0", "--gbk", "--seed", "9", "--fail-path", "/a", "--fail-path", "/b",
-                              "--version", "v2.0", "--delay-ms", "5"},
+                              "--version", "v2.0", "--delay-ms", "5", "--control"},
                              o, help, error))
         << error;
+    EXPECT_FALSE(ProxyOptions{}.control) << "the control paths are off by default";
+    EXPECT_TRUE(o.control);
     EXPECT_EQ(o.port, 0);
     EXPECT_TRUE(o.gbk);
     EXPECT_EQ(o.seed, 9u);

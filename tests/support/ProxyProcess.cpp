@@ -26,8 +26,10 @@ int msLeft(Clock::time_point deadline) {
         0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
 }
 
-// One GET of the control ping over a plain socket; true on an HTTP 200.
-bool pings(int port, int timeoutMs) {
+// One GET of "/" over a plain socket; true on any HTTP answer. "/" is an
+// unknown path, answered 404 whatever the flags; the control paths are there
+// only with --control.
+bool answers(int port, int timeoutMs) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
@@ -39,11 +41,11 @@ bool pings(int port, int timeoutMs) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool ok = false;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string req = "GET /control/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        const std::string req = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
             char buf[64] = {};
             const ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
-            ok = n > 12 && std::strncmp(buf, "HTTP/1.1 200", 12) == 0;
+            ok = n > 12 && std::strncmp(buf, "HTTP/1.1 ", 9) == 0;
         }
     }
     ::close(fd);
@@ -109,9 +111,13 @@ ProxyProcess::ProxyProcess(std::vector<std::string> extraArgs, int port, int sta
     const auto at = line.find("listening on http://");
     const auto colon = at == std::string::npos ? std::string::npos : line.find(':', at + 20);
     if (colon != std::string::npos) m_port = std::atoi(line.c_str() + colon + 1);
-    while (m_port > 0 && msLeft(deadline) > 0 && !pings(m_port, 1000))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (m_port <= 0 || !pings(m_port, 1000)) {
+    // Each try may wait out the time left: --delay-ms holds every answer, "/"'s too.
+    bool up = false;
+    while (m_port > 0 && !up && msLeft(deadline) > 0) {
+        up = answers(m_port, std::max(1, msLeft(deadline)));
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!up) {
         stop(1000);
         throw std::runtime_error("ProxyProcess: velmora-proxy did not come up: " + line);
     }

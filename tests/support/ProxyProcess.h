@@ -1,6 +1,7 @@
 // Runs the real velmora-proxy executable as a child process for a test: on a
 // given or a free loopback port, with given flags. The constructor returns once
-// the proxy answers; the destructor stops it.
+// the proxy answers HTTP; the destructor stops it. The control paths are
+// served only when the flags hold "--control".
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 class ProxyProcess {
 public:
     // port 0 lets the proxy pick a free port. extraArgs are further flags
-    // ("--gbk", "--delay-ms", "200", ...). Throws std::runtime_error when the
+    // ("--gbk", "--control", "--delay-ms", "200", ...). Throws std::runtime_error when the
     // proxy does not come up within startTimeoutMs.
     explicit ProxyProcess(std::vector<std::string> extraArgs = {}, int port = 0, int startTimeoutMs = 20000);
     ~ProxyProcess();
