@@ -1,7 +1,9 @@
 // The update archive: the entry filter and the flat extraction into a scratch
 // folder. Oracle: nothing appears beside the folder; everything in it is a
-// plain file under a name that may be created there, no partial file stays
-// behind, and a refused archive says why.
+// plain file under a name that may be created there, one the extraction says
+// it placed, writable by nobody but its owner and never set-id; no partial
+// file stays behind, and a refused archive says why.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,15 +64,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fs::path name = e.path().filename();
         if (name != "archive.zip" && name != "out") Fail("written beside the folder", e.path().string());
     }
-    int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(out)) {
         const std::string name = e.path().filename().string();
         if (!e.is_regular_file(ec) || e.is_symlink(ec)) Fail("not a plain file", name);
         if (!IsSafeFlatName(name)) Fail("unsafe name", name);
         if (name.rfind(".velmora-unzip-", 0) == 0) Fail("partial file left", name);
         if (fs::file_size(e.path(), ec) > options.limits.maxEntryBytes) Fail("entry over its cap", name);
-        ++files;
+        if (std::find(r.written.begin(), r.written.end(), name) == r.written.end())
+            Fail("a file the extraction did not name", name);
+        const fs::perms mode = fs::symlink_status(e.path(), ec).permissions();
+        const fs::perms forbidden = fs::perms::group_write | fs::perms::others_write | fs::perms::set_uid |
+                                    fs::perms::set_gid | fs::perms::sticky_bit;
+        if ((mode & forbidden) != fs::perms::none) Fail("writable by others or set-id", name);
     }
-    if (files > r.filesWritten) Fail("more files than written", std::to_string(files));
     return 0;
 }

@@ -15,7 +15,7 @@
 namespace fs = std::filesystem;
 
 DownloadResult DownloadToFile(HttpClient& http, const std::string& url, const std::string& path,
-                              std::uint64_t maxBytes) {
+                              std::uint64_t maxBytes, const DownloadObserver& observe) {
     DownloadResult result;
     std::error_code ec;
     std::string partial;
@@ -34,6 +34,7 @@ DownloadResult DownloadToFile(HttpClient& http, const std::string& url, const st
             writeFailed = true;
             return false;
         }
+        if (observe) observe(data, size);
         return true;
     });
     bool closed = std::fflush(out) == 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -95,8 +96,7 @@ struct Entry {
     zip_uint64_t index = 0;
     std::string flat;
     EntryKind kind = EntryKind::Refused;
-    fs::perms perms =
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    unsigned ownerBits = 06; // rwx of the owner, as stored
 };
 
 bool EndsWithSeparator(const std::string& s) {
@@ -145,10 +145,10 @@ Entry Classify(zip_t* za, zip_uint64_t index, std::string& why) {
         why = "unsafe name: " + stored;
         return e;
     }
-    if (unix && (mode & 0777) != 0) {
-        e.perms = static_cast<fs::perms>(mode & 0777);
+    if (unix && (mode & 0700) != 0) {
+        e.ownerBits = (mode >> 6) & 07;
     } else if (attributes & DosReadOnly) {
-        e.perms = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        e.ownerBits = 04;
     }
     e.kind = EntryKind::File;
     return e;
@@ -170,6 +170,31 @@ bool MatchFrom(const char* p, const char* n) {
             return false;
     }
     return *n == 0;
+}
+
+// The process's umask, read without changing it (umask() can only be read by
+// setting it, which races with every thread creating files meanwhile). 022
+// where the system does not tell.
+unsigned ProcessUmask() {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen("/proc/self/status", "r"));
+    char line[256];
+    while (f && std::fgets(line, sizeof line, f.get())) {
+        if (std::strncmp(line, "Umask:", 6) != 0) continue;
+        char* end = nullptr;
+        const unsigned long mask = std::strtoul(line + 6, &end, 8);
+        if (end != line + 6 && mask <= 0777) return static_cast<unsigned>(mask);
+        break;
+    }
+    return 022;
+}
+
+// The mode of a placed file: the owner's stored bits for the owner, their read
+// and execute bits for group and others, less the umask; never group or world
+// write.
+fs::perms PlacedMode(unsigned ownerBits, unsigned umask) {
+    const unsigned others = ownerBits & 05;
+    const unsigned mode = (ownerBits << 6 | others << 3 | others) & ~umask & ~022u & 0777u;
+    return static_cast<fs::perms>(mode);
 }
 
 // A name in the folder for a file being written; created exclusively.
@@ -239,6 +264,7 @@ UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, c
     }
 
     const fs::path dir(folder);
+    const unsigned umask = ProcessUmask();
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return fail("destination is not a folder");
     std::uint64_t total = 0;
@@ -287,11 +313,11 @@ UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, c
         if (::fsync(::fileno(out.get())) != 0) return drop("write failed");
 #endif
         if (std::fclose(out.release()) != 0) return drop("write failed");
-        fs::permissions(temp, e.perms, fs::perm_options::replace, ec);
+        fs::permissions(temp, PlacedMode(e.ownerBits, umask), fs::perm_options::replace, ec);
         if (ec) return drop("cannot set attributes of " + e.flat);
         fs::rename(temp, target, ec);
         if (ec) return drop("cannot place " + e.flat);
-        ++result.filesWritten;
+        result.written.push_back(e.flat);
     }
     result.ok = true;
     return result;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct UnzipLimits {
     std::uint64_t maxEntries = 10000;
@@ -27,9 +28,9 @@ struct UnzipOptions {
 
 struct UnzipResult {
     bool ok = false;
-    std::string error;    // why ok is false
-    int filesWritten = 0; // placed in the folder (before any failure)
-    int filesKept = 0;    // existing files the answer kept
+    std::string error;                // why ok is false
+    std::vector<std::string> written; // flat names placed in the folder, in order (before any failure)
+    int filesKept = 0;                // existing files the answer kept
 };
 
 // The part of a stored name after its last "/" or "\".
@@ -44,6 +45,9 @@ bool MatchesWildcard(const std::string& pattern, const std::string& name);
 
 // Extracts archive into folder (which ends with a separator or not). Each file
 // is written under a temporary name in the folder and renamed into place when
-// complete. Unix permission bits stored in the archive are kept (without
-// set-id and sticky bits).
+// complete. Of the Unix mode stored in the archive only the owner's bits count:
+// the owner gets them, group and others their read and execute bits, and the
+// process's umask applies; no file is ever writable by group or others, or
+// set-id. A file stored without a mode is read-write for the owner, readable
+// by the rest (read-only for all when stored as a read-only DOS file).
 UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, const UnzipOptions& options);

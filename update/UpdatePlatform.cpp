@@ -53,12 +53,24 @@ std::string TUpdatePlatform::ProgramPath() {
 #endif
 }
 
-void TUpdatePlatform::StartProgram(const std::string& folder, const std::string& name) {
+std::string TUpdatePlatform::ProgramFileName(const std::string& name) {
 #ifdef _WIN32
-    (void)folder;
-    ShellExecuteA(nullptr, nullptr, (name + ".exe").c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return name + ".exe";
 #else
-    SpawnDetached({WithSeparator(folder) + name});
+    return name;
+#endif
+}
+
+bool TUpdatePlatform::StartProgram(const std::string& folder, const std::string& fileName) {
+    // By its full path: the file placed in folder, not one found elsewhere
+    // under the same name.
+    const std::string path = WithSeparator(folder) + fileName;
+#ifdef _WIN32
+    const HINSTANCE started =
+        ShellExecuteA(nullptr, nullptr, path.c_str(), nullptr, folder.c_str(), SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(started) > 32; // above 32: started
+#else
+    return SpawnDetached({path});
 #endif
 }
 

@@ -1,11 +1,14 @@
 #include "update/myupdate.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 
 #include "update/Download.h"
 #include "update/Signature.h"
+#include "update/TempFile.h"
 #include "update/UpdatePlatform.h"
 
 #ifndef VELMORA_UPDATE_PUBLIC_KEY
@@ -67,7 +70,9 @@ bool TReplaceQuestion::Wait() {
 
 // ---- the component ----
 
-TMyUpdate::TMyUpdate() : m_publicKey(VELMORA_UPDATE_PUBLIC_KEY), m_platform(&TUpdatePlatform::Instance()) {}
+std::string UpdatePublicKey = VELMORA_UPDATE_PUBLIC_KEY;
+
+TMyUpdate::TMyUpdate() : m_publicKey(UpdatePublicKey), m_platform(&TUpdatePlatform::Instance()) {}
 
 TMyUpdate::~TMyUpdate() {
     // The extraction's stop flag first: a cancelled question lets the worker
@@ -80,12 +85,17 @@ TMyUpdate::~TMyUpdate() {
     }
     if (m_http) m_http->Abort();
     m_thread.reset(); // joins: the abort ends a transfer within about a second
+    // Set only once the new program has started: never leave the user without one.
     if (m_updated) m_platform->CleanUp(m_programPath, m_newProgram);
     m_http.reset();
 }
 
 bool TMyUpdate::CheckUpdate(TUpdateWindow* form, const SOFT_INFO& info, const std::string& current) {
-    if (info.Version.empty() || info.Version == current || m_thread) return false;
+    // Without a key no release can be told from a forged one: none is installed.
+    if (m_publicKey.empty() || m_thread) return false;
+    // Only a newer release: an older one, however well signed, would bring
+    // back what a later one fixed.
+    if (!IsNewerVersion(info.Version, current)) return false;
     m_form = form;
     m_info = info;
     m_http = std::make_unique<HttpClient>(0);
@@ -94,51 +104,68 @@ bool TMyUpdate::CheckUpdate(TUpdateWindow* form, const SOFT_INFO& info, const st
 }
 
 void TMyUpdate::DoUpdate() {
-    int message = WM_UPDATE_FAILED;
-    // The name comes from the network and becomes a file name twice: it may
-    // name a file in a folder, never a way out of it.
-    if (IsSafeFlatName(m_info.UpdateName)) {
-        const std::string archive = m_platform->TempFolder() + m_info.UpdateName;
-        if (DownloadFile(m_info.UpdateUrl, archive)) {
-            m_programPath = m_platform->ProgramPath();
-            const fs::path program(m_programPath);
-            std::string folder = program.parent_path().string();
-            folder += static_cast<char>(fs::path::preferred_separator);
-            // Without the program's own path there is no folder to update.
-            if (program.is_absolute() && UnzipFile(archive, folder)) {
-                std::error_code ec;
-                fs::remove(archive, ec);
-                m_platform->StartProgram(folder, m_info.UpdateName);
-                m_newProgram = folder + m_info.UpdateName;
-                message = WM_UPDATE_DONE;
-                m_updated = true;
-            }
-        }
-    }
-    Post(message);
+    Post(Install() ? WM_UPDATE_DONE : WM_UPDATE_FAILED);
+}
+
+bool TMyUpdate::Install() {
+    m_programPath = m_platform->ProgramPath();
+    const fs::path program(m_programPath);
+    // Without the program's own path there is no folder to update.
+    if (!program.is_absolute()) return false;
+    std::string folder = program.parent_path().string();
+    folder += static_cast<char>(fs::path::preferred_separator);
+    // The name becomes a file name in the program's folder: it may name a
+    // file there, never a way out of it.
+    const std::string programFile = TUpdatePlatform::ProgramFileName(m_info.UpdateName);
+    if (!IsSafeFlatName(m_info.UpdateName) || !IsSafeFlatName(programFile)) return false;
+
+    // The archive goes into a folder made for it, which nobody else can
+    // enter and which goes with everything in it, whatever the outcome.
+    const TPrivateFolder download(m_platform->TempFolder(), "velmora-update-");
+    if (download.Path().empty()) return false;
+    const std::string archive = download.Path() + "update.zip";
+    std::vector<std::string> written;
+    if (!DownloadFile(m_info.UpdateUrl, archive) || !UnzipFile(archive, folder, written)) return false;
+
+    // Only a program the archive placed is started: a name it did not write
+    // (missing from it, or kept by the user's answer) may be any file there.
+    if (std::find(written.begin(), written.end(), programFile) == written.end()) return false;
+    if (!m_platform->StartProgram(folder, programFile)) return false;
+    m_newProgram = folder + programFile;
+    m_updated = true;
+    return true;
 }
 
 bool TMyUpdate::DownloadFile(const std::string& url, const std::string& path) {
-    if (!DownloadToFile(*m_http, url, path, m_maxArchiveBytes).ok) return false;
-    if (m_publicKey.empty() || VerifyRelease(path)) return true;
+    if (m_publicKey.empty()) return false;
+    // The signature first: its trusted comment says which release it was made
+    // for, so an archive announced as another one is not even fetched.
+    m_http->SetMaxBodyBytes(64 * 1024);
+    const HttpResponse signature = m_http->Get(url + ".minisig");
+    TMinisignVerifier verifier;
+    if (!signature.ok || !verifier.Start(m_publicKey, signature.body) ||
+        !TrustedCommentNamesRelease(verifier.TrustedComment(), m_info.Version, m_info.UpdateName))
+        return false;
+    const DownloadObserver hash = [&verifier](const char* data, std::size_t size) {
+        verifier.Update(data, size);
+    };
+    if (!DownloadToFile(*m_http, url, path, m_maxArchiveBytes, hash).ok) return false;
+    if (verifier.Finish()) return true;
     std::error_code ec;
     fs::remove(path, ec); // not what was signed: nothing of it is used
     return false;
 }
 
-bool TMyUpdate::VerifyRelease(const std::string& archive) {
-    m_http->SetMaxBodyBytes(64 * 1024);
-    const HttpResponse sig = m_http->Get(m_info.UpdateUrl + ".minisig");
-    return sig.ok && VerifyMinisign(m_publicKey, sig.body, archive);
-}
-
-bool TMyUpdate::UnzipFile(const std::string& archive, const std::string& folder) {
+bool TMyUpdate::UnzipFile(const std::string& archive, const std::string& folder,
+                          std::vector<std::string>& written) {
     UnzipOptions options;
     options.pattern = "*.*";
     options.limits = m_limits;
     options.cancel = &m_cancel;
     options.askReplace = [this](const std::string& path) { return AskReplace(path); };
-    return ExtractFlat(archive, folder, options).ok;
+    UnzipResult result = ExtractFlat(archive, folder, options);
+    written = std::move(result.written);
+    return result.ok;
 }
 
 void TMyUpdate::Post(int message) {

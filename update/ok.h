@@ -14,6 +14,12 @@ struct SOFT_INFO {
     std::string Version;    // answer line 5: version label of the current release
 };
 
+// True when the version label announced is newer than current. Both are "v"
+// followed by dot-separated decimal numbers ("v1.10.2"), compared number by
+// number, a missing number counting as 0 ("v1.1" equals "v1.1.0"). A label
+// of another shape cannot be compared, and is never newer.
+bool IsNewerVersion(const std::string& announced, const std::string& current);
+
 class TOK {
 public:
     // Empties info first; true when the service answered with anything but

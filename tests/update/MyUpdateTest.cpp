@@ -1,13 +1,20 @@
 // The update component against the reference proxy: which releases start the
-// worker, a whole update (download, flat extraction, start, clean-up), the
-// failures that post 1056, the overwrite question, signed releases, and the
-// component going away while its worker runs.
+// worker, which are downloaded, unpacked, started and cleaned up after (only
+// one signed by the key as the very release announced, whose program the
+// archive placed and that starts), the failures that post 1056, the private
+// download folder, the overwrite question, and the component going away while
+// its worker runs.
 #include "update/myupdate.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,24 +74,39 @@ private:
     std::vector<std::string> m_asked;
 };
 
-// Folders of the test's own; programs really start, the clean-up is recorded
-// (its real work is tested where a process can end).
+// Folders of the test's own; programs really start (and the starts asked for
+// are recorded), the clean-up is recorded (its real work is tested where a
+// process can end). Read the records once the component is gone.
 class TestPlatform : public TUpdatePlatform {
 public:
     std::string temp, program;
+    std::vector<std::string> starts;
     std::vector<std::pair<std::string, std::string>> cleanUps;
     std::string TempFolder() override { return temp; }
     std::string ProgramPath() override { return program; }
+    bool StartProgram(const std::string& folder, const std::string& fileName) override {
+        starts.push_back(folder + fileName);
+        return TUpdatePlatform::StartProgram(folder, fileName);
+    }
     void CleanUp(const std::string& programPath, const std::string& newProgramPath) override {
         cleanUps.emplace_back(programPath, newProgramPath);
     }
 };
+
+std::vector<std::string> Lines(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
 
 class MyUpdateTest : public ::testing::Test {
 protected:
     ScratchDir tempDir, programDir, releaseDir;
     TestPlatform platform;
     RecordingWindow window;
+    MinisignKey key;
     fs::path archive = releaseDir.path() / "release.zip";
     std::unique_ptr<TMyUpdate> update = std::make_unique<TMyUpdate>();
 
@@ -93,15 +115,20 @@ protected:
         platform.program = (programDir.path() / "velmora").string();
         WriteAll(platform.program, "old program");
         update->m_platform = &platform;
-        update->m_publicKey.clear(); // whatever the build was configured with
+        update->m_publicKey = key.PublicKey(); // whatever the build was configured with
         update->m_limits.maxEntryBytes = 8 << 20;
     }
 
+    static std::vector<ZipEntry> Release() {
+        return {{"VelmoraUpdate", ReadAll(VELMORA_FAKE_RELEASE), 0100755},
+                {"readme.txt", "release notes", 0100644},
+                {"lib/", "", 040755},
+                {"lib/plugin.dat", "plugin", 0100644}};
+    }
+    // The release archive, signed as v1.1 of VelmoraUpdate.
     void WriteRelease() {
-        WriteZip(archive, {{"VelmoraUpdate", ReadAll(VELMORA_FAKE_RELEASE), 0100755},
-                           {"readme.txt", "release notes", 0100644},
-                           {"lib/", "", 040755},
-                           {"lib/plugin.dat", "plugin", 0100644}});
+        WriteZip(archive, Release());
+        key.SignFile(archive, ReleaseWords("v1.1", "VelmoraUpdate"));
     }
 
     SOFT_INFO InfoFrom(const ProxyProcess& proxy) {
@@ -115,9 +142,9 @@ protected:
     std::vector<std::string> ProgramFolder() const { return Listing(programDir.path()); }
 };
 
-TEST_F(MyUpdateTest, TheCurrentOrAnEmptyVersionStartsNothing) {
+TEST_F(MyUpdateTest, AVersionThatIsNotNewerStartsNothing) {
     LocalServer server;
-    for (const char* version : {"v1.0", ""}) {
+    for (const char* version : {"v1.0", "", "v0.9", "v1.0.0", "1.1", "v1.1-beta", "latest"}) {
         SOFT_INFO info;
         info.Version = version;
         info.UpdateName = "VelmoraUpdate";
@@ -155,14 +182,170 @@ TEST_F(MyUpdateTest, ANewerReleaseIsInstalledStartedAndTheOldOneCleanedUp) {
     EXPECT_EQ(window.Messages(), std::vector<int>{1055});
 }
 
+// Which releases are installed: each case says what was downloaded, unpacked,
+// started and cleaned up after. Only an archive signed by the key, in the
+// hashed form, as the version and program announced, is used; only the
+// program it placed is started, and the old one goes only once that started.
+TEST_F(MyUpdateTest, OnlyTheSignedReleaseAnnouncedIsInstalled) {
+    MinisignKey stranger;
+    enum class Signing { ByKey, Legacy, ByStranger, OfAnotherArchive, CommentTampered, None };
+    std::vector<ZipEntry> noProgram = Release();
+    noProgram.erase(noProgram.begin());
+    std::vector<ZipEntry> notRunnable = Release();
+    notRunnable[0].mode = 0100644;
+    struct Case {
+        const char* name;
+        bool keyed = true;
+        std::string announced = "v1.1";
+        std::string updateName = "VelmoraUpdate";
+        std::string words = ReleaseWords("v1.1", "VelmoraUpdate");
+        Signing signing = Signing::ByKey;
+        std::vector<ZipEntry> entries = Release();
+        bool programThere = false; // an older VelmoraUpdate in the folder, kept by the answer "no"
+        // What happened:
+        bool checked = true;         // CheckUpdate started the worker
+        bool archiveFetched = false; // the archive itself was downloaded
+        bool unpacked = false;       // its files are in the program's folder
+        bool startAsked = false;     // the archive's program was started (or tried)
+        bool installed = false;      // it runs: 1055, and the old program is cleaned up
+    } cases[] = {
+        {.name = "matching signature",
+         .archiveFetched = true,
+         .unpacked = true,
+         .startAsked = true,
+         .installed = true},
+        {.name = "no key", .keyed = false, .checked = false},
+        {.name = "replayed under another version", .words = ReleaseWords("v1.0.5", "VelmoraUpdate")},
+        // The old program's own file is in the folder: it must not be "started" as the new one.
+        {.name = "other program named", .updateName = "velmora"},
+        {.name = "older version",
+         .announced = "v0.9",
+         .words = ReleaseWords("v0.9", "VelmoraUpdate"),
+         .checked = false},
+        {.name = "no trusted words", .words = "timestamp:1700000000\tfile:update.zip"},
+        {.name = "legacy Ed form", .signing = Signing::Legacy},
+        {.name = "no signature", .signing = Signing::None},
+        {.name = "trusted comment tampered", .signing = Signing::CommentTampered},
+        {.name = "signed by another key", .signing = Signing::ByStranger},
+        {.name = "signature of another archive",
+         .signing = Signing::OfAnotherArchive,
+         .archiveFetched = true},
+        {.name = "program missing from the archive",
+         .entries = noProgram,
+         .archiveFetched = true,
+         .unpacked = true},
+        {.name = "program without run bit",
+         .entries = notRunnable,
+         .archiveFetched = true,
+         .unpacked = true,
+         .startAsked = true},
+        {.name = "program kept by the answer no",
+         .programThere = true,
+         .archiveFetched = true,
+         .unpacked = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir programs, temp, release;
+        const fs::path zip = release.path() / "release.zip";
+        const fs::path log = release.path() / "proxy.log";
+        WriteZip(zip, c.entries);
+        const std::string bytes = ReadAll(zip);
+        std::string signature;
+        switch (c.signing) {
+        case Signing::ByKey:
+            signature = key.Sign(bytes, true, c.words);
+            break;
+        case Signing::Legacy:
+            signature = key.Sign(bytes, false, c.words);
+            break;
+        case Signing::ByStranger:
+            signature = stranger.Sign(bytes, true, c.words);
+            break;
+        case Signing::OfAnotherArchive:
+            signature = key.Sign(bytes + "x", true, c.words);
+            break;
+        case Signing::CommentTampered:
+            signature = key.Sign(bytes, true, "version=v1.0.5 program=VelmoraUpdate");
+            signature.replace(signature.find("version=v1.0.5"), 14, "version=v1.1");
+            break;
+        case Signing::None:
+            break;
+        }
+        if (!signature.empty()) WriteAll(zip.string() + ".minisig", signature);
+        WriteAll(programs.path() / "velmora", "old");
+        if (c.programThere) WriteAll(programs.path() / "VelmoraUpdate", "older copy");
+
+        ProxyProcess proxy({"--version", c.announced, "--update-name", c.updateName, "--update-archive",
+                            zip.string(), "--log", log.string()});
+        RecordingWindow w;
+        w.answer = false;
+        TestPlatform p;
+        p.temp = temp.str();
+        p.program = (programs.path() / "velmora").string();
+        auto u = std::make_unique<TMyUpdate>();
+        u->m_platform = &p;
+        u->m_publicKey = c.keyed ? key.PublicKey() : std::string();
+        ASSERT_EQ(u->CheckUpdate(&w, InfoFrom(proxy), "v1.0"), c.checked);
+        if (c.checked) {
+            EXPECT_EQ(w.WaitMessage(), c.installed ? 1055 : 1056);
+        }
+        const fs::path marker = programs.path() / "VelmoraUpdate.started";
+        if (c.installed) {
+            EXPECT_TRUE(WaitFor([&] { return fs::exists(marker); }));
+        }
+        u.reset();
+
+        std::vector<std::string> fetched;
+        for (const std::string& line : Lines(log))
+            if (line.find("/aobao/III/update.zip") != std::string::npos) fetched.push_back(line);
+        if (!c.checked) {
+            EXPECT_TRUE(fetched.empty()); // not even the signature
+        }
+        EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "GET /aobao/III/update.zip"),
+                  c.archiveFetched ? 1 : 0);
+        EXPECT_EQ(fs::exists(programs.path() / "readme.txt"), c.unpacked);
+        EXPECT_EQ(p.starts, c.startAsked
+                                ? std::vector<std::string>{(programs.path() / "VelmoraUpdate").string()}
+                                : std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(marker), c.installed);
+        EXPECT_EQ(p.cleanUps.size(), c.installed ? 1u : 0u);
+        EXPECT_EQ(w.Messages(), c.checked ? std::vector<int>{c.installed ? 1055 : 1056} : std::vector<int>{});
+        EXPECT_EQ(ReadAll(programs.path() / "velmora"), "old");
+        if (c.programThere) {
+            EXPECT_EQ(ReadAll(programs.path() / "VelmoraUpdate"), "older copy");
+        }
+        EXPECT_TRUE(Listing(temp.path()).empty()); // nothing downloaded stays behind
+    }
+}
+
 TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
     WriteRelease();
-    LocalServer endless([](const httplib::Request&, httplib::Response& res) {
+    // Signed copies of the corpus's broken archives: what is wrong is inside.
+    auto published = [&](const char* corpusFile) {
+        const fs::path copy = releaseDir.path() / corpusFile;
+        fs::copy_file(CorpusDir / corpusFile, copy, fs::copy_options::overwrite_existing);
+        key.SignFile(copy, ReleaseWords("v1.1", "VelmoraUpdate"));
+        return copy.string();
+    };
+    // Signed, but never served.
+    const fs::path missing = releaseDir.path() / "missing.zip";
+    WriteAll(missing.string() + ".minisig",
+             key.Sign("never served", true, ReleaseWords("v1.1", "VelmoraUpdate")));
+    const std::string endlessSignature = key.Sign("endless", true, ReleaseWords("v2", "VelmoraUpdate"));
+    LocalServer endless([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.size() > 8 && req.path.compare(req.path.size() - 8, 8, ".minisig") == 0) {
+            res.set_content(endlessSignature, "text/plain");
+            return;
+        }
         res.set_chunked_content_provider("application/zip", [](size_t, httplib::DataSink& sink) {
             static const std::string block(64 * 1024, 'z');
             return sink.write(block.data(), block.size());
         });
     });
+    const fs::path outward = releaseDir.path() / "outward.zip";
+    fs::copy_file(archive, outward);
+    key.SignFile(outward, ReleaseWords("v1.1", "../VelmoraUpdate"));
     struct Case {
         const char* name;
         std::vector<std::string> proxyArgs; // empty: no proxy
@@ -170,14 +353,14 @@ TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
         std::string updateName = "VelmoraUpdate";
     } cases[] = {
         {"error status", {"--update-archive", archive.string(), "--fail-path", ArchivePath}, ""},
-        {"no archive served", {"--update-archive", (releaseDir.path() / "missing.zip").string()}, ""},
-        {"damaged archive", {"--update-archive", (CorpusDir / "damaged.zip").string()}, ""},
-        {"not a ZIP", {"--update-archive", (CorpusDir / "not-a-zip.zip").string()}, ""},
-        {"archive with a link", {"--update-archive", (CorpusDir / "symlink.zip").string()}, ""},
-        {"archive with .. as a name", {"--update-archive", (CorpusDir / "dotdot.zip").string()}, ""},
+        {"no archive served", {"--update-archive", missing.string()}, ""},
+        {"damaged archive", {"--update-archive", published("damaged.zip")}, ""},
+        {"not a ZIP", {"--update-archive", published("not-a-zip.zip")}, ""},
+        {"archive with a link", {"--update-archive", published("symlink.zip")}, ""},
+        {"archive with .. as a name", {"--update-archive", published("dotdot.zip")}, ""},
         {"no server", {}, LocalServer::ClosedBase() + ArchivePath},
         {"endless body", {}, endless.Base() + ArchivePath},
-        {"name leading out of the folder", {"--update-archive", archive.string()}, "", "../VelmoraUpdate"},
+        {"name leading out of the folder", {"--update-archive", outward.string()}, "", "../VelmoraUpdate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,13 +373,13 @@ TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
         p.program = program;
         auto u = std::make_unique<TMyUpdate>();
         u->m_platform = &p;
-        u->m_publicKey.clear();
+        u->m_publicKey = key.PublicKey();
         u->m_maxArchiveBytes = 1 << 20;
         SOFT_INFO info;
         std::unique_ptr<ProxyProcess> proxy;
         if (!c.proxyArgs.empty()) {
             std::vector<std::string> args = c.proxyArgs;
-            args.insert(args.end(), {"--version", "v0.9", "--update-name", c.updateName});
+            args.insert(args.end(), {"--version", "v1.1", "--update-name", c.updateName});
             proxy = std::make_unique<ProxyProcess>(args);
             info = InfoFrom(*proxy);
         } else {
@@ -208,13 +391,81 @@ TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
         EXPECT_EQ(w.WaitMessage(), 1056);
         EXPECT_FALSE(u->m_updated);
         u.reset();
+        EXPECT_TRUE(p.starts.empty());
         EXPECT_TRUE(p.cleanUps.empty());
         EXPECT_FALSE(fs::exists(programs.path() / "VelmoraUpdate"));
         EXPECT_FALSE(fs::exists(programs.path() / "VelmoraUpdate.started"));
-        for (const std::string& name : Listing(tempDir.path()))
-            EXPECT_EQ(name,
-                      "VelmoraUpdate"); // a failed extraction keeps the archive; no partial download stays
+        EXPECT_TRUE(Listing(tempDir.path()).empty()); // no archive, whole or partial, stays
         EXPECT_EQ(w.Messages(), std::vector<int>{1056});
+    }
+}
+
+// The archive is downloaded into a folder made for it, which only this user
+// may enter, and which is gone afterwards whatever the outcome; a file of the
+// user's own in the temporary folder under the release's name is never
+// touched.
+TEST_F(MyUpdateTest, TheDownloadFolderIsPrivateAndGoesAfterwards) {
+    WriteRelease();
+    const std::string good = ReadAll(archive);
+    const std::string damaged = ReadAll(CorpusDir / "damaged.zip");
+    const std::string words = ReleaseWords("v1.1", "VelmoraUpdate");
+    struct Case {
+        const char* name;
+        std::string served;
+        std::string signature;
+        int message;
+    } cases[] = {
+        {"installed", good, key.Sign(good, true, words), 1055},
+        {"extraction fails", damaged, key.Sign(damaged, true, words), 1056},
+        {"signature of another archive", good, key.Sign(damaged, true, words), 1056},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir programs, temp;
+        const fs::path usersFile = temp.path() / "VelmoraUpdate";
+        WriteAll(usersFile, "the user's own file");
+        // What the temporary folder holds while the archive is on its way.
+        std::mutex m;
+        std::vector<std::string> during;
+        LocalServer server([&](const httplib::Request& req, httplib::Response& res) {
+            if (req.path == "/update.zip.minisig") {
+                res.set_content(c.signature, "text/plain");
+                return;
+            }
+            std::lock_guard lock(m);
+            for (const auto& e : fs::directory_iterator(temp.path())) {
+                struct stat st;
+                ::lstat(e.path().c_str(), &st);
+                const char* kind = S_ISDIR(st.st_mode) ? "folder" : S_ISREG(st.st_mode) ? "file" : "other";
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+                during.push_back(e.path().filename() == "VelmoraUpdate" ? "VelmoraUpdate"
+                                                                        : std::string(kind) + " " + mode);
+            }
+            res.set_content(c.served, "application/zip");
+        });
+        WriteAll(programs.path() / "velmora", "old");
+        RecordingWindow w;
+        TestPlatform p;
+        p.temp = temp.str();
+        p.program = (programs.path() / "velmora").string();
+        auto u = std::make_unique<TMyUpdate>();
+        u->m_platform = &p;
+        u->m_publicKey = key.PublicKey();
+        SOFT_INFO info;
+        info.Version = "v1.1";
+        info.UpdateName = "VelmoraUpdate";
+        info.UpdateUrl = server.Base() + "/update.zip";
+        ASSERT_TRUE(u->CheckUpdate(&w, info, "v1.0"));
+        EXPECT_EQ(w.WaitMessage(), c.message);
+        u.reset();
+        {
+            std::lock_guard lock(m);
+            std::sort(during.begin(), during.end());
+            EXPECT_EQ(during, (std::vector<std::string>{"VelmoraUpdate", "folder 700"}));
+        }
+        EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"VelmoraUpdate"});
+        EXPECT_EQ(ReadAll(usersFile), "the user's own file");
     }
 }
 
@@ -235,58 +486,13 @@ TEST_F(MyUpdateTest, TheOverwriteQuestionKeepsOrReplaces) {
         p.program = (programs.path() / "velmora").string();
         auto u = std::make_unique<TMyUpdate>();
         u->m_platform = &p;
-        u->m_publicKey.clear();
+        u->m_publicKey = key.PublicKey();
         ASSERT_TRUE(u->CheckUpdate(&w, info, "v1.0"));
         EXPECT_EQ(w.WaitMessage(), 1055);
         EXPECT_EQ(w.Asked(), std::vector<std::string>{(programs.path() / "readme.txt").string()});
         EXPECT_EQ(ReadAll(programs.path() / "readme.txt"), replace ? "release notes" : "old notes");
         EXPECT_EQ(ReadAll(programs.path() / "plugin.dat"), "plugin");
         EXPECT_TRUE(WaitFor([&] { return fs::exists(programs.path() / "VelmoraUpdate.started"); }));
-    }
-}
-
-TEST_F(MyUpdateTest, WithAKeyOnlyASignedReleaseIsInstalled) {
-    WriteRelease();
-    const std::string bytes = ReadAll(archive);
-    MinisignKey key, stranger;
-    std::string tampered = key.Sign(bytes);
-    tampered.insert(tampered.find("\ntrusted comment: ") + 18, "evil ");
-    struct Case {
-        const char* name;
-        std::string signature; // empty: none served
-        bool installed;
-    } cases[] = {
-        {"prehashed signature", key.Sign(bytes, true), true},
-        {"legacy signature", key.Sign(bytes, false), true},
-        {"no signature", "", false},
-        {"trusted comment tampered", tampered, false},
-        {"signed by another key", stranger.Sign(bytes), false},
-        {"signature of another archive", key.Sign(bytes + "x"), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove(archive.string() + ".minisig", ec);
-        if (!c.signature.empty()) WriteAll(archive.string() + ".minisig", c.signature);
-        ProxyProcess proxy(
-            {"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive", archive.string()});
-        ScratchDir programs;
-        WriteAll(programs.path() / "velmora", "old");
-        RecordingWindow w;
-        TestPlatform p;
-        p.temp = tempDir.str();
-        p.program = (programs.path() / "velmora").string();
-        auto u = std::make_unique<TMyUpdate>();
-        u->m_platform = &p;
-        u->m_publicKey = key.PublicKey();
-        ASSERT_TRUE(u->CheckUpdate(&w, InfoFrom(proxy), "v1.0"));
-        EXPECT_EQ(w.WaitMessage(), c.installed ? 1055 : 1056);
-        EXPECT_EQ(fs::exists(programs.path() / "VelmoraUpdate"), c.installed);
-        EXPECT_EQ(fs::exists(programs.path() / "readme.txt"), c.installed);
-        EXPECT_TRUE(Listing(tempDir.path()).empty()); // an unverified archive is not kept either
-        if (c.installed) {
-            EXPECT_TRUE(WaitFor([&] { return fs::exists(programs.path() / "VelmoraUpdate.started"); }));
-        }
     }
 }
 
@@ -302,6 +508,7 @@ TEST_F(MyUpdateTest, QuittingDuringAStalledDownloadEndsPromptly) {
     EXPECT_TRUE(window.Messages().empty()); // nothing posted to a window going away
     EXPECT_TRUE(platform.cleanUps.empty());
     EXPECT_EQ(ProgramFolder(), std::vector<std::string>{"velmora"});
+    EXPECT_TRUE(Listing(tempDir.path()).empty());
 }
 
 TEST_F(MyUpdateTest, QuittingWhileTheQuestionIsOpenDoesNotWaitForTheAnswer) {
@@ -328,6 +535,7 @@ TEST_F(MyUpdateTest, QuittingWhileTheQuestionIsOpenDoesNotWaitForTheAnswer) {
     EXPECT_EQ(ReadAll(programDir.path() / "readme.txt"), "old notes");
     EXPECT_FALSE(fs::exists(Marker()));
     EXPECT_TRUE(platform.cleanUps.empty());
+    EXPECT_TRUE(Listing(tempDir.path()).empty());
 }
 
 } // namespace

@@ -156,3 +156,38 @@ TEST(SoftInfoQuery, UnreachableServerIsError) {
     SOFT_INFO info;
     EXPECT_FALSE(ok.GetSoftInfo(url, "p", info));
 }
+
+// The announced version against the program's own: only a newer one counts,
+// and a label that cannot be compared never is.
+TEST(VersionLabels, OnlyANewerVersionIsNewer) {
+    struct Case {
+        const char* announced;
+        const char* current;
+        bool newer;
+    } cases[] = {
+        {"v1.1", "v1.0", true},
+        {"v1.0.1", "v1.0", true},
+        {"v2", "v1.99", true},
+        {"v1.10", "v1.9", true}, // numbers, not text
+        {"v01.1", "v1.0", true},
+        {"v99999999999999999999999.0", "v1.0", true}, // no overflow
+        {"v1.0", "v1.0", false},
+        {"v1.0.0", "v1.0", false},
+        {"v1.01", "v1.1", false},
+        {"v0.9", "v1.0", false},
+        {"v1.0", "v99999999999999999999999", false},
+        {"", "v1.0", false},
+        {"v", "v1.0", false},
+        {"1.1", "v1.0", false},
+        {"V1.1", "v1.0", false},
+        {"v1.1 ", "v1.0", false},
+        {"v1.1-beta", "v1.0", false},
+        {"v1..1", "v1.0", false},
+        {"v1.1.", "v1.0", false},
+        {"v.1", "v1.0", false},
+        {"v-2", "v1.0", false},
+        {"v1.1", "current", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNewerVersion(c.announced, c.current), c.newer) << c.announced << " / " << c.current;
+}

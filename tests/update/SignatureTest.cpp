@@ -1,9 +1,11 @@
-// minisign signatures of release archives, in both forms, and the ways a
-// signature can fail to belong to an archive.
+// minisign signatures of release archives: a valid one verified as the file
+// streams by, the ways a signature can fail to belong to a file, and the
+// words of the trusted comment that say which release it was made for.
 #include "update/Signature.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/update/UpdateTestUtil.h"
@@ -12,23 +14,35 @@ namespace {
 
 class Minisign : public ::testing::Test {
 protected:
-    ScratchDir dir;
-    fs::path archive = dir.path() / "update.zip";
     MinisignKey key;
     std::string data = std::string("PK\3\4 release bytes ") + std::string(100000, 'r');
 
-    void SetUp() override { WriteAll(archive, data); }
+    // Start, the file in pieces of piece bytes, Finish.
+    static bool Verify(const std::string& publicKey, const std::string& signature, const std::string& file,
+                       std::string* why = nullptr, size_t piece = 4096) {
+        TMinisignVerifier verifier;
+        if (!verifier.Start(publicKey, signature, why)) return false;
+        for (size_t at = 0; at < file.size(); at += piece)
+            verifier.Update(file.data() + at, std::min(piece, file.size() - at));
+        return verifier.Finish(why);
+    }
 };
 
-TEST_F(Minisign, BothFormsOfAValidSignature) {
-    std::string why;
-    EXPECT_TRUE(VerifyMinisign(key.PublicKey(), key.Sign(data, true), archive.string(), &why)) << why;
-    EXPECT_TRUE(VerifyMinisign(key.PublicKey(), key.Sign(data, false), archive.string(), &why)) << why;
+TEST_F(Minisign, AValidSignatureInAnyPieces) {
+    const std::string signature = key.Sign(data, true, "version=v1.1 program=VelmoraUpdate");
+    for (size_t piece : {size_t(1), size_t(7), size_t(65536), data.size()}) {
+        std::string why;
+        EXPECT_TRUE(Verify(key.PublicKey(), signature, data, &why, piece)) << piece << ": " << why;
+    }
+    TMinisignVerifier verifier;
+    ASSERT_TRUE(verifier.Start(key.PublicKey(), signature));
+    EXPECT_EQ(verifier.TrustedComment(), "version=v1.1 program=VelmoraUpdate");
     // Windows line ends and surrounding blanks in the key are accepted.
     std::string crlf;
-    for (char c : key.Sign(data))
+    for (char c : signature)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_TRUE(VerifyMinisign(" " + key.PublicKey() + "\n", crlf, archive.string(), &why)) << why;
+    std::string why;
+    EXPECT_TRUE(Verify(" " + key.PublicKey() + "\n", crlf, data, &why)) << why;
 }
 
 TEST_F(Minisign, SignaturesThatDoNotBelongAreRefused) {
@@ -55,31 +69,66 @@ TEST_F(Minisign, SignaturesThatDoNotBelongAreRefused) {
         const char* name;
         std::string publicKey;
         std::string signature;
+        std::string file;
     } cases[] = {
-        {"another key", other.PublicKey(), good},
-        {"signed by another key", key.PublicKey(), other.Sign(data)},
-        {"trusted comment changed", key.PublicKey(), tamperedComment},
-        {"signature bytes changed", key.PublicKey(), flippedSig},
-        {"unknown algorithm", key.PublicKey(), unknownAlg},
-        {"empty signature", key.PublicKey(), ""},
-        {"two lines only", key.PublicKey(), good.substr(0, good.find("trusted comment"))},
-        {"not base64", key.PublicKey(), "untrusted comment: x\n!!!!\ntrusted comment: y\n####\n"},
-        {"malformed key", "RWQnotakey", good},
-        {"empty key", "", good},
+        {"another key", other.PublicKey(), good, data},
+        {"signed by another key", key.PublicKey(), other.Sign(data), data},
+        {"trusted comment changed", key.PublicKey(), tamperedComment, data},
+        {"signature bytes changed", key.PublicKey(), flippedSig, data},
+        {"unknown algorithm", key.PublicKey(), unknownAlg, data},
+        // Signs the whole file as one message: it could only be checked by
+        // holding the file.
+        {"legacy Ed form, valid as such", key.PublicKey(), key.Sign(data, false), data},
+        {"empty signature", key.PublicKey(), "", data},
+        {"two lines only", key.PublicKey(), good.substr(0, good.find("trusted comment")), data},
+        {"not base64", key.PublicKey(), "untrusted comment: x\n!!!!\ntrusted comment: y\n####\n", data},
+        {"malformed key", "RWQnotakey", good, data},
+        {"empty key", "", good, data},
+        {"file changed after signing", key.PublicKey(), good, data + "!"},
+        {"file cut short", key.PublicKey(), good, data.substr(0, data.size() - 1)},
     };
     for (const Case& c : cases) {
         std::string why;
-        EXPECT_FALSE(VerifyMinisign(c.publicKey, c.signature, archive.string(), &why)) << c.name;
+        EXPECT_FALSE(Verify(c.publicKey, c.signature, c.file, &why)) << c.name;
         EXPECT_FALSE(why.empty()) << c.name;
     }
-    // The archive itself changed after signing, in either form.
-    for (bool prehashed : {true, false}) {
-        const std::string sig = key.Sign(data, prehashed);
-        WriteAll(archive, data + "!");
-        EXPECT_FALSE(VerifyMinisign(key.PublicKey(), sig, archive.string())) << prehashed;
-        WriteAll(archive, data);
-    }
-    EXPECT_FALSE(VerifyMinisign(key.PublicKey(), good, (dir.path() / "missing").string()));
+    // A failed start leaves nothing to finish, and no trusted comment to read.
+    TMinisignVerifier verifier;
+    EXPECT_FALSE(verifier.Start(key.PublicKey(), tamperedComment));
+    EXPECT_EQ(verifier.TrustedComment(), "");
+    verifier.Update(data.data(), data.size());
+    EXPECT_FALSE(verifier.Finish());
+}
+
+TEST(TrustedWords, TheCommentNamesTheRelease) {
+    struct Case {
+        const char* comment;
+        bool names; // version=v1.1 and program=VelmoraUpdate
+    } cases[] = {
+        {"version=v1.1 program=VelmoraUpdate", true},
+        {"program=VelmoraUpdate version=v1.1", true},
+        {"timestamp:1700000000\tversion=v1.1\tprogram=VelmoraUpdate\tnote=x", true},
+        {"  version=v1.1   program=VelmoraUpdate  ", true},
+        {"timestamp:1700000000\tfile:update.zip", false}, // minisign's own comment
+        {"", false},
+        {"version=v1.1", false},
+        {"program=VelmoraUpdate", false},
+        {"version=v1.10 program=VelmoraUpdate", false},
+        {"version=v1.1 program=VelmoraUpdate.exe", false},
+        {"version=v1.1 program=velmoraupdate", false},
+        {"Version=v1.1 program=VelmoraUpdate", false},
+        {"version=v1.1program=VelmoraUpdate", false},
+        {"version= v1.1 program=VelmoraUpdate", false},
+        {"version=v1.1 program=VelmoraUpdate version=v0.9", false}, // which one?
+        {"version=v1.1 program=VelmoraUpdate program=VelmoraUpdate", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrustedCommentNamesRelease(c.comment, "v1.1", "VelmoraUpdate"), c.names) << c.comment;
+    // Nothing empty is ever named, not even by an empty word.
+    EXPECT_FALSE(TrustedCommentNamesRelease("version= program=", "", ""));
+    const auto words = ReadTrustedWords("a=1 timestamp:9 c=d=e =x\tb=");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(*words, (std::map<std::string, std::string>{{"a", "1"}, {"b", ""}, {"c", "d=e"}}));
 }
 
 } // namespace

@@ -52,6 +52,10 @@ protected:
     ScratchDir dir, folder;
     fs::path archive = dir.path() / "release.zip";
 
+    // The umask the tests' modes are read with, whatever the caller's is.
+    mode_t callerUmask = ::umask(022);
+    void TearDown() override { ::umask(callerUmask); }
+
     void ExpectNoPartialFiles() {
         for (const std::string& name : Listing(folder.path()))
             EXPECT_EQ(name.find(".velmora-unzip-"), std::string::npos) << name;
@@ -66,20 +70,49 @@ TEST_F(Extract, EveryFileLandsFlatWithItsAttributes) {
                        {"win\\style.ini", "[a]", 0100644}});
     const UnzipResult r = ExtractFlat(archive.string(), folder.str(), {});
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.filesWritten, 4);
+    EXPECT_EQ(r.written, (std::vector<std::string>{"VelmoraUpdate", "readme.txt", "data.bin", "style.ini"}));
     EXPECT_EQ(Listing(folder.path()),
               (std::vector<std::string>{"VelmoraUpdate", "data.bin", "readme.txt", "style.ini"}));
     EXPECT_EQ(ReadAll(folder.path() / "data.bin"), std::string("\0\1\2", 3));
     struct stat st;
     ASSERT_EQ(::stat((folder.path() / "VelmoraUpdate").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    ASSERT_EQ(::stat((folder.path() / "data.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    // Set-id bits are not carried over.
-    WriteZip(archive, {{"setuid", "x", 0104755}});
-    ASSERT_TRUE(ExtractFlat(archive.string(), folder.str(), {}).ok);
-    ASSERT_EQ(::stat((folder.path() / "setuid").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+// Only the owner's stored bits count: group and others get their read and
+// execute bits, the umask applies, and nobody but the owner may ever write.
+TEST_F(Extract, ModesComeFromTheOwnersBitsAndTheUmask) {
+    struct Case {
+        const char* name;
+        mode_t umask;
+        unsigned stored;
+        unsigned placed;
+    } cases[] = {
+        {"a program", 022, 0100755, 0755},
+        {"a world-writable entry", 022, 0100777, 0755},
+        {"writable by its group", 022, 0100775, 0755},
+        {"a data file", 022, 0100666, 0644},
+        {"private to its owner", 022, 0100600, 0644},
+        {"read-only", 022, 0100500, 0555},
+        {"set-id and sticky", 022, 0107755, 0755},
+        {"no owner bits: the default", 022, 0100077, 0644},
+        {"a strict umask", 077, 0100777, 0700},
+        {"a group umask", 027, 0100755, 0750},
+        {"a umask that lets the group write", 002, 0100777, 0755},
+        {"no umask", 0, 0100666, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir out;
+        WriteZip(archive, {{"file", "x", c.stored}});
+        ::umask(c.umask);
+        const UnzipResult r = ExtractFlat(archive.string(), out.str(), {});
+        ::umask(022);
+        ASSERT_TRUE(r.ok) << r.error;
+        struct stat st;
+        ASSERT_EQ(::stat((out.path() / "file").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.placed) << std::oct << (st.st_mode & 07777);
+    }
 }
 
 TEST_F(Extract, TheOverwriteQuestionDecidesPerFile) {
@@ -102,7 +135,7 @@ TEST_F(Extract, TheOverwriteQuestionDecidesPerFile) {
     EXPECT_EQ(ReadAll(folder.path() / "swap.txt"), "new swap");
     EXPECT_EQ(ReadAll(folder.path() / "fresh"), "new");
     EXPECT_EQ(r.filesKept, 1);
-    EXPECT_EQ(r.filesWritten, 2);
+    EXPECT_EQ(r.written, (std::vector<std::string>{"swap.txt", "fresh"}));
 }
 
 TEST_F(Extract, ReplacingALinkReplacesTheLinkNotItsTarget) {

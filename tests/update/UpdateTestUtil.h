@@ -138,7 +138,22 @@ struct MinisignKey {
         return "untrusted comment: signature from minisign secret key\n" + Base64(sig, sizeof sig) +
                "\ntrusted comment: " + trusted + "\n" + Base64(globalSig, sizeof globalSig) + "\n";
     }
+
+    // Signs the file as a release ("minisign -Sm file -t <trusted>"): writes
+    // file.minisig beside it, where the reference proxy serves it from.
+    void SignFile(const fs::path& file, const std::string& trusted, bool prehashed = true) const {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream data;
+        data << in.rdbuf();
+        std::ofstream(file.string() + ".minisig", std::ios::binary | std::ios::trunc)
+            << Sign(data.str(), prehashed, trusted);
+    }
 };
+
+// The trusted comment a release is signed with: the words that bind it.
+inline std::string ReleaseWords(const std::string& version, const std::string& program) {
+    return "version=" + version + " program=" + program;
+}
 
 inline bool WaitFor(const std::function<bool()>& pred,
                     std::chrono::milliseconds limit = std::chrono::seconds(15)) {

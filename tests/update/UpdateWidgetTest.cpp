@@ -1,11 +1,12 @@
 // The update in the real window (offscreen), against the reference proxy: the
-// caption while the worker runs and after it failed, and the end of the
-// message loop once a new release has been started.
+// caption while the worker runs and after it failed, a build without a key,
+// and the end of the message loop once a new release has been started.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "tests/support/WindowFixture.h"
 #include "tests/update/UpdateTestUtil.h"
 #include "update/UpdatePlatform.h"
+#include "update/myupdate.h"
 
 namespace {
 
@@ -36,14 +38,36 @@ protected:
         updatePlatform.program = (programDir.path() / "velmora").string();
         WriteAll(updatePlatform.program, "old program");
         TUpdatePlatform::SetInstance(&updatePlatform);
+        buildKey = UpdatePublicKey;
+        UpdatePublicKey = key.PublicKey(); // the window's update takes the test's key
     }
     void TearDown() override {
         WindowFixture::TearDown();
         TUpdatePlatform::SetInstance(nullptr);
+        UpdatePublicKey = buildKey;
     }
 
+    // The release v1.1 of VelmoraUpdate, signed, served by a proxy that
+    // announces it.
+    std::unique_ptr<ProxyProcess> PublishRelease(std::vector<std::string> extraArgs = {}) {
+        // The notes first: a question about them comes before the program is placed.
+        WriteZip(archive, {{"readme.txt", "release notes", 0100644},
+                           {"VelmoraUpdate", ReadAll(VELMORA_FAKE_RELEASE), 0100755}});
+        key.SignFile(archive, ReleaseWords("v1.1", "VelmoraUpdate"));
+        std::vector<std::string> args{"--version",        "v1.1",          "--update-name", "VelmoraUpdate",
+                                      "--update-archive", archive.string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        return std::make_unique<ProxyProcess>(args);
+    }
+
+    fs::path Readme() const { return programDir.path() / "readme.txt"; }
+    fs::path Marker() const { return programDir.path() / "VelmoraUpdate.started"; }
+
     ScratchDir tempDir, programDir, releaseDir;
+    fs::path archive = releaseDir.path() / "release.zip";
     ScratchUpdatePlatform updatePlatform;
+    MinisignKey key;
+    std::string buildKey;
 };
 
 TEST_F(UpdateWidgetTest, CaptionWhileTheWorkerRunsAndAfterItFailed) {
@@ -63,18 +87,38 @@ TEST_F(UpdateWidgetTest, CaptionWhileTheWorkerRunsAndAfterItFailed) {
     EXPECT_TRUE(updatePlatform.cleanedUp.empty());
 }
 
+// A build without a key asks for the software information as ever, but
+// fetches and installs nothing, and its caption is the one of a window to
+// which no update is announced.
+TEST_F(UpdateWidgetTest, WithoutAKeyNoReleaseIsFetched) {
+    UpdatePublicKey.clear();
+    const fs::path log = releaseDir.path() / "proxy.log";
+    auto proxy = PublishRelease({"--log", log.string()});
+    OpenWindow(proxy->baseUrl());
+    const QString caption = form->windowTitle();
+    ASSERT_TRUE(WaitIdle());
+    OpenWindow(); // the fixture's proxy announces no update
+    EXPECT_EQ(caption, form->windowTitle());
+    form.reset();
+    std::ifstream in(log);
+    int okQueries = 0;
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_EQ(line.find("/aobao/III/update.zip"), std::string::npos) << line;
+        okQueries += line.rfind("GET /aobao/III/ok.php", 0) == 0;
+    }
+    EXPECT_EQ(okQueries, 1);
+    EXPECT_FALSE(fs::exists(Readme()));
+    EXPECT_TRUE(updatePlatform.cleanedUp.empty());
+}
+
 TEST_F(UpdateWidgetTest, AnInstalledReleaseEndsTheMessageLoop) {
-    const fs::path archive = releaseDir.path() / "release.zip";
-    WriteZip(archive,
-             {{"VelmoraUpdate", ReadAll(VELMORA_FAKE_RELEASE), 0100755}, {"readme.txt", "notes", 0100644}});
-    ProxyProcess proxy(
-        {"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive", archive.string()});
-    OpenWindow(proxy.baseUrl());
+    auto proxy = PublishRelease();
+    OpenWindow(proxy->baseUrl());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("正在更新软件。。。"));
     QTimer::singleShot(30000, [] { QCoreApplication::exit(7); });
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(fs::exists(programDir.path() / "readme.txt"));
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(programDir.path() / "VelmoraUpdate.started"); }));
+    EXPECT_TRUE(fs::exists(Readme()));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(Marker()); }));
     form.reset(); // the clean-up runs with the window's destruction
     EXPECT_EQ(updatePlatform.cleanedUp, std::vector<std::string>{updatePlatform.program});
 }
