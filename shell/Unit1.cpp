@@ -146,7 +146,9 @@ TForm1::~TForm1() {
     Taobaoke_Items_Convert1.reset();
     ok1.reset();
     // Stops a running update worker (which posts to this window) before the
-    // window goes, and removes the old program after exit when one was installed.
+    // window goes, answering an open overwrite question "no", and removes the
+    // old program after exit when a new one has started; then the link closes
+    // the question's box, which must not outlive the window.
     MyUpdate1.reset();
     m_updateLink.reset();
 }
@@ -162,8 +164,9 @@ void TForm1::FormCreate() {
         info = SOFT_INFO{};
         ok1->GetSoftInfo(ServerUrl + OkPath, PublisherId, info);
     }
-    // 4: the self-update, when another release is named. A packaged build
-    // leaves updates to the package manager and starts none.
+    // 4: the self-update, when a newer release is named (and the build has a
+    // key to check it with). A packaged build leaves updates to the package
+    // manager and starts none.
 #if VELMORA_SELF_UPDATE
     const bool updating = MyUpdate1->CheckUpdate(m_updateLink.get(), info, "v1.0");
 #else

@@ -1,9 +1,15 @@
 // The update in the real window (offscreen), against the reference proxy: the
 // caption while the worker runs and after it failed, a build without a key,
-// and the end of the message loop once a new release has been started.
+// the end of the message loop once a new release has been started, and the
+// overwrite question, which leaves the window usable while it is open.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -60,6 +66,19 @@ protected:
         return std::make_unique<ProxyProcess>(args);
     }
 
+    // Leaves the overwrite question open, as a user who has not answered it
+    // yet: the recorder "presses" a button that is not in the box. Should the
+    // box block everything, it is answered "no" after 20 s so that the test
+    // fails instead of hanging.
+    void LeaveTheQuestionOpen() {
+        boxes->onShown = [this](QMessageBox* box) -> QAbstractButton* {
+            if (!box->text().contains(QStringLiteral("已存在，是否替换"))) return nullptr;
+            question = box;
+            QTimer::singleShot(20000, box, [box] { box->reject(); });
+            return &notInTheBox;
+        };
+    }
+
     fs::path Readme() const { return programDir.path() / "readme.txt"; }
     fs::path Marker() const { return programDir.path() / "VelmoraUpdate.started"; }
 
@@ -68,6 +87,8 @@ protected:
     ScratchUpdatePlatform updatePlatform;
     MinisignKey key;
     std::string buildKey;
+    QPushButton notInTheBox;
+    QPointer<QMessageBox> question;
 };
 
 TEST_F(UpdateWidgetTest, CaptionWhileTheWorkerRunsAndAfterItFailed) {
@@ -121,6 +142,53 @@ TEST_F(UpdateWidgetTest, AnInstalledReleaseEndsTheMessageLoop) {
     EXPECT_TRUE(WaitFor([&] { return fs::exists(Marker()); }));
     form.reset(); // the clean-up runs with the window's destruction
     EXPECT_EQ(updatePlatform.cleanedUp, std::vector<std::string>{updatePlatform.program});
+}
+
+// The question waits for the user, and the user goes on searching meanwhile:
+// a search started while it is open runs to its end; the answer, when it
+// comes, lets the update go on.
+TEST_F(UpdateWidgetTest, TheWindowStaysUsableWhileTheQuestionIsOpen) {
+    WriteAll(Readme(), "old notes");
+    LeaveTheQuestionOpen();
+    auto proxy = PublishRelease();
+    OpenWindow(proxy->baseUrl());
+    ASSERT_TRUE(WaitUntil([&] { return question && question->isVisible(); }, 30000));
+    // A box that blocks the window runs its own loop, and the wait above
+    // returns only once that has ended: by then the question is gone.
+    ASSERT_TRUE(question) << "the question held everything up until it was answered";
+    EXPECT_EQ(question->objectName(), QStringLiteral("updateReplaceQuestion"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(WaitIdle());
+    const int tabs = Find<QTabBar>("bsSkinTabControl1")->count();
+    SearchFor(QStringLiteral("包邮"));
+    ASSERT_TRUE(WaitForTabs(tabs + 1));
+    ASSERT_TRUE(question && question->isVisible()); // still open, unanswered
+    EXPECT_EQ(ReadAll(Readme()), "old notes");
+
+    QTimer::singleShot(0, [this] { QTest::mouseClick(question->button(QMessageBox::Yes), Qt::LeftButton); });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0); // installed and started: the program ends
+    EXPECT_EQ(ReadAll(Readme()), "release notes");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(Marker()); }));
+}
+
+// Quitting with the question open answers it "no": the window goes at once,
+// the box with it, and nothing is replaced, started or cleaned up.
+TEST_F(UpdateWidgetTest, ClosingTheWindowWithTheQuestionOpenAnswersNo) {
+    WriteAll(Readme(), "old notes");
+    LeaveTheQuestionOpen();
+    auto proxy = PublishRelease();
+    OpenWindow(proxy->baseUrl());
+    ASSERT_TRUE(WaitUntil([&] { return question && question->isVisible(); }, 30000));
+    form.reset();
+    EXPECT_TRUE(question.isNull()); // the box did not outlive the window
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadAll(Readme()), "old notes");
+    EXPECT_FALSE(fs::exists(programDir.path() / "VelmoraUpdate"));
+    EXPECT_FALSE(fs::exists(Marker()));
+    EXPECT_TRUE(updatePlatform.cleanedUp.empty());
+    EXPECT_TRUE(Listing(tempDir.path()).empty());
 }
 
 } // namespace
