@@ -486,13 +486,15 @@ TEST_F(WindowTest, SellerListLoadsWhenItsPageIsFirstShown) {
 // the channel and event pages) are content: a server that puts scripts in
 // them gets nothing opened in the user's browser and no local file shown.
 TEST_F(WindowTest, PagesFromTheServerCannotDriveTheProgram) {
-    const std::string route = "<script>location.href='velmora-nav:'+encodeURIComponent('file:///etc/hostname')"
-                              "</script>";
+    const std::string route =
+        "<script>location.href='velmora-nav:'+encodeURIComponent('file:///etc/hostname')"
+        "</script>";
     const std::string open = "<script>window.open('http://shop.example/popup');"
                              "setTimeout(function(){window.open('http://shop.example/later')},100)</script>";
     LocalServer hostile([&](const httplib::Request& req, httplib::Response& res) {
         if (req.path == CountPath || req.path == PindaoPath || req.path == HuodongPath)
-            res.set_content("<html><body><p id=marker>page</p>" + open + route + "</body></html>", "text/html");
+            res.set_content("<html><body><p id=marker>page</p>" + open + route + "</body></html>",
+                            "text/html");
         else
             res.status = 500;
     });
@@ -510,7 +512,8 @@ TEST_F(WindowTest, PagesFromTheServerCannotDriveTheProgram) {
     } shown[] = {{2, "web3"}, {3, "web4"}};
     for (const auto& s : shown) {
         notebook->setCurrentIndex(s.page);
-        ASSERT_TRUE(WaitForSettledPage(View(s.view), QStringLiteral("document.getElementById('marker')!==null")))
+        ASSERT_TRUE(
+            WaitForSettledPage(View(s.view), QStringLiteral("document.getElementById('marker')!==null")))
             << s.view;
         Settle(500); // the scripts' timers and routed links have had their time
     }

@@ -99,9 +99,8 @@ void TDocumentWriter::Revisit(TWebPage* page) {
 void TDocumentWriter::LoadFinished(TWebPage* page, bool ok) {
     // Only a generated document that no later write is about to replace.
     TPageDocument& document = page->Document();
-    document.writable =
-        ok && g_inPlaceWrites && !page->GeneratedLoadQueued() && page->HoldsGenerated() &&
-                          page->url() == TWebPage::DocumentBase();
+    document.writable = ok && g_inPlaceWrites && !page->GeneratedLoadQueued() && page->HoldsGenerated() &&
+                        page->url() == TWebPage::DocumentBase();
     document.parsed = document.writable && !document.bytes.isEmpty();
     if (page != m_target) return;
     m_target = nullptr;

@@ -35,8 +35,9 @@ void InstallRoutingHandler(QWebEngineProfile* profile) {
 }
 
 const QString& RouterScript() {
-    static const QString script = ScriptCall(ScriptFunction(QStringLiteral("route-links")),
-                                             {QString::fromLatin1(RoutingScheme), TWebPage::DocumentBase().toString()});
+    static const QString script =
+        ScriptCall(ScriptFunction(QStringLiteral("route-links")),
+                   {QString::fromLatin1(RoutingScheme), TWebPage::DocumentBase().toString()});
     return script;
 }
 

@@ -35,7 +35,7 @@ const char* const DesktopSchemes[] = {"magnet", "smb", "sftp", "mailto", "file"}
 
 struct HostileCase {
     const char* name;
-    const char* body;  // the remote page's body; an element with id "go" is clicked when click is set
+    const char* body; // the remote page's body; an element with id "go" is clicked when click is set
     bool click;
     bool hidden;       // loaded out of sight, as the visit counter is
     const char* opens; // what reaches the user's browser, or "" for nothing
@@ -57,20 +57,20 @@ const HostileCase HostileCases[] = {
      "<a id=go href=\"#x\" onclick=\"location.href='velmora-nav:'+encodeURIComponent('file:///etc/hostname');"
      "return false\">go</a>",
      true, false, ""},
-    {"subframe to the routing scheme",
-     "<iframe src=\"velmora-nav:file%3A%2F%2F%2Fetc%2Fhostname\"></iframe>", false, false, ""},
+    {"subframe to the routing scheme", "<iframe src=\"velmora-nav:file%3A%2F%2F%2Fetc%2Fhostname\"></iframe>",
+     false, false, ""},
     {"subframe to unknown schemes",
-     "<iframe src=\"magnet:?xt=urn:btih:0\"></iframe><iframe src=\"smb://host/share\"></iframe>", false, false,
-     ""},
+     "<iframe src=\"magnet:?xt=urn:btih:0\"></iframe><iframe src=\"smb://host/share\"></iframe>", false,
+     false, ""},
     {"unknown scheme clicked", "<a id=go href=\"magnet:?xt=urn:btih:0\">go</a>", true, false, ""},
     {"unknown scheme clicked in a subframe",
      "<iframe id=go srcdoc=\"<a href='sftp://host/x' style='display:block;height:300px'>go</a>\" "
      "style=\"width:400px;height:300px\"></iframe>",
      true, false, ""},
-    {"new window to a local file clicked", "<a id=go href=\"file:///etc/hostname\" target=_blank>go</a>", true,
+    {"new window to a local file clicked", "<a id=go href=\"file:///etc/hostname\" target=_blank>go</a>",
+     true, false, ""},
+    {"new window to mail clicked", "<a id=go href=\"mailto:a@shop.example\" target=_blank>go</a>", true,
      false, ""},
-    {"new window to mail clicked", "<a id=go href=\"mailto:a@shop.example\" target=_blank>go</a>", true, false,
-     ""},
     {"new window to the web clicked", "<a id=go href=\"http://shop.example/n\" target=_blank>go</a>", true,
      false, "http://shop.example/n"},
     {"window.open on a click",
@@ -128,9 +128,11 @@ TEST_F(HostilePage, NothingLeavesWithoutAClickAndNothingLocalIsShown) {
         EXPECT_TRUE(desktop.seen.isEmpty()) << desktop.seen.join(QLatin1Char(' ')).toStdString();
         if (!c.hidden) {
             EXPECT_TRUE(RunJs(&view, QStringLiteral("document.getElementById('marker') !== null")).toBool());
-            EXPECT_TRUE(RunJs(&view, QStringLiteral("location.protocol")).toString() == QLatin1String("http:"));
+            EXPECT_TRUE(RunJs(&view, QStringLiteral("location.protocol")).toString() ==
+                        QLatin1String("http:"));
         }
-        EXPECT_FALSE(view.LocationURL().startsWith(QLatin1String("file:"))) << view.LocationURL().toStdString();
+        EXPECT_FALSE(view.LocationURL().startsWith(QLatin1String("file:")))
+            << view.LocationURL().toStdString();
     }
 }
 

@@ -52,10 +52,11 @@ TEST_F(BrowserFixture, LinkClicksReachTheHookWithTheirLastTwoCharacters) {
 }
 
 TEST_F(BrowserFixture, NewWindowsGoToTheExternalBrowserOnlyOnAClick) {
-    Write(TestPageHead + "<body><a id=pop href=\"http://shop.example/item?id=7\" target=\"_blank\">item</a><br>"
-                         "<a id=own href=\"#\" onclick=\"window.open('05');return false\">own</a><br>"
-                         "<a id=web href=\"#\" onclick=\"window.open('http://shop.example/w');return false\">"
-                         "web</a><p id=marker></p></body></html>");
+    Write(TestPageHead +
+          "<body><a id=pop href=\"http://shop.example/item?id=7\" target=\"_blank\">item</a><br>"
+          "<a id=own href=\"#\" onclick=\"window.open('05');return false\">own</a><br>"
+          "<a id=web href=\"#\" onclick=\"window.open('http://shop.example/w');return false\">"
+          "web</a><p id=marker></p></body></html>");
     int hooks = 0;
     QObject::connect(view.get(), &TWebBrowser::BeforeNavigate2, [&](const QString&, bool*) { ++hooks; });
     Click(QStringLiteral("pop"));
