@@ -10,7 +10,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "pages/PageHeads.h"
-#include "ui/Platform.h"
+#include "ui/OutsideUrl.h"
 #include "ui/web/PageScripts.h"
 
 namespace {
@@ -80,9 +80,9 @@ TWebPage::TWebPage(QObject* parent) : QWebEnginePage(parent) {
         // program, opened in a new window by a middle click) mean nothing
         // outside it.
         const QUrl url = request.requestedUrl();
-        if (!request.isUserInitiated() || !IsWebAddress(url)) return;
+        if (!request.isUserInitiated()) return;
         if (url.host() == DocumentBase().host() && url.scheme() == DocumentBase().scheme()) return;
-        TPlatform::Instance().ShellOpen(url.toString());
+        OpenOutside(url.toString().toStdString());
     });
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_generatedQueued = false; });
 }
