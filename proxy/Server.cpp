@@ -175,33 +175,39 @@ bool SafeInfoValue(const std::string& v) {
 // ---------------------------------------------------------------- options
 
 std::string Usage() {
-    return "usage: velmora-proxy [options]\n"
-           "  --host HOST            address to listen on (default 127.0.0.1)\n"
-           "  --port N               port (default 18080; 0 picks a free one)\n"
-           "  --seed N               catalogue seed (default 1)\n"
-           "  --gbk                  XML answers declared and encoded as GBK\n"
-           "  --version LABEL        version announced by ok.php (default v1.0: no update)\n"
-           "  --update-name NAME     update name announced by ok.php\n"
-           "  --update-url URL       update archive URL announced (default: this server's)\n"
-           "  --update-archive FILE  ZIP served at /aobao/III/update.zip (FILE.minisig, when it\n"
-           "                         exists, at /aobao/III/update.zip.minisig)\n"
-           "  --delay-ms N           delay every answer by N ms\n"
-           "  --stall-path PATH      never answer PATH in time (repeatable)\n"
-           "  --stall-ms N           how long a stalled request is held (default 20000)\n"
-           "  --fail-path PATH       answer PATH with 500 (repeatable)\n"
-           "  --close-path PATH      close the connection on PATH without answer (repeatable)\n"
-           "  --log FILE             append every request line to FILE\n"
-           "  --control              serve the control paths below (for tests: whoever reaches\n"
-           "                         the port can then switch the faults)\n"
-           "  --help                 this text\n"
+    return "Usage: velmora-proxy [OPTION]...\n"
+           "Serves Velmora's signed catalogue requests from a generated sample catalogue.\n"
+           "\n"
+           "  --host HOST              address to listen on (default 127.0.0.1)\n"
+           "  --port N                 port (default 18080; 0 picks a free one)\n"
+           "  --seed N                 catalogue seed (default 1)\n"
+           "  --gbk                    XML answers declared and encoded as GBK\n"
+           "  --release-version LABEL  version announced by ok.php (default v" VELMORA_VERSION
+           ": no update)\n"
+           "  --update-name NAME       update name announced by ok.php\n"
+           "  --update-url URL         update archive URL announced (default: this server's)\n"
+           "  --update-archive FILE    ZIP served at /aobao/III/update.zip (FILE.minisig, when\n"
+           "                           it exists, at /aobao/III/update.zip.minisig)\n"
+           "  --delay-ms N             delay every answer by N ms\n"
+           "  --stall-path PATH        never answer PATH in time (repeatable)\n"
+           "  --stall-ms N             how long a stalled request is held (default 20000)\n"
+           "  --fail-path PATH         answer PATH with 500 (repeatable)\n"
+           "  --close-path PATH        close the connection on PATH without answer (repeatable)\n"
+           "  --log FILE               append every request line to FILE\n"
+           "  --control                serve the control paths below (for tests: whoever\n"
+           "                           reaches the port can then switch the faults)\n"
+           "  --help                   print this text and exit\n"
+           "  --version                print the name and version and exit\n"
+           "\n"
            "With --control, the faults can be switched at run time:\n"
            "  /control/faults?delay_ms=&delay=&stall=&fail=&close= (paths as comma lists;\n"
            "  delay= limits the delay to its paths), /control/reset, /control/stats,\n"
            "  /control/ping.\n";
 }
 
-bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& help, std::string& error) {
-    help = false;
+bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, ProxyAction& action,
+                  std::string& error) {
+    action = ProxyAction::Serve;
     auto number = [&](const std::string& flag, const std::string& v, std::int64_t lo, std::int64_t hi,
                       std::int64_t& out) {
         auto n = ParseInt(v, lo, hi);
@@ -215,7 +221,11 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& h
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            help = true;
+            action = ProxyAction::ShowHelp;
+            return true;
+        }
+        if (a == "--version") {
+            action = ProxyAction::ShowVersion;
             return true;
         }
         if (a == "--gbk") {
@@ -226,8 +236,16 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& h
             o.control = true;
             continue;
         }
+        static const std::set<std::string> valued = {
+            "--host",       "--port",           "--seed",     "--release-version", "--update-name",
+            "--update-url", "--update-archive", "--delay-ms", "--stall-ms",        "--stall-path",
+            "--fail-path",  "--close-path",     "--log"};
+        if (!valued.contains(a)) {
+            error = (a.rfind("-", 0) == 0 ? "unknown option: " : "unexpected argument: ") + a;
+            return false;
+        }
         if (i + 1 >= args.size()) {
-            error = a.rfind("--", 0) == 0 ? a + ": value missing" : "unknown argument: " + a;
+            error = a + ": value missing";
             return false;
         }
         const std::string& v = args[++i];
@@ -240,7 +258,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& h
         } else if (a == "--seed") {
             if (!number(a, v, 0, 999999999999999999LL, n)) return false;
             o.seed = static_cast<std::uint64_t>(n);
-        } else if (a == "--version")
+        } else if (a == "--release-version")
             o.version = v;
         else if (a == "--update-name")
             o.update_name = v;
@@ -270,7 +288,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, bool& h
     // ok.php lines are split on line breaks and quotes; such values would shift the lines.
     for (const auto* v : {&o.version, &o.update_name, &o.update_url}) {
         if (!SafeInfoValue(*v)) {
-            error = "--version, --update-name and --update-url must not hold quotes or line breaks";
+            error = "--release-version, --update-name and --update-url must not hold quotes or line breaks";
             return false;
         }
     }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "VelmoraConfig.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -41,8 +43,9 @@ struct ProxyOptions {
     int port = 18080; // 0: any free port
     std::uint64_t seed = 1;
     bool gbk = false; // XML answers GBK-declared and GBK-encoded
-    // Software information announced by ok.php.
-    std::string version = "v1.0";
+    // Software information announced by ok.php; by default the release this
+    // proxy was built with, so a program of the same build sees no update.
+    std::string version = "v" VELMORA_VERSION;
     std::string update_name = "VelmoraUpdate";
     std::string update_url;     // empty: this server's update archive path
     std::string update_archive; // file served at UpdateArchivePath; empty: none
@@ -60,9 +63,12 @@ struct ProxyOptions {
 inline constexpr const char* UpdateArchivePath = "/aobao/III/update.zip";
 inline constexpr std::size_t MaxConvertIds = 40;
 
+// What the command line asks for besides serving.
+enum class ProxyAction { Serve, ShowHelp, ShowVersion };
+
 // Parses the command line into options; false with a message on error.
-// "--help" sets help and returns true.
-bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& options, bool& help,
+// "--help" and "--version" set action and return true at once.
+bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& options, ProxyAction& action,
                   std::string& error);
 std::string Usage();
 

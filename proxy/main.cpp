@@ -13,14 +13,19 @@
 
 int main(int argc, char** argv) {
     proxy::ProxyOptions options;
-    bool help = false;
+    proxy::ProxyAction action = proxy::ProxyAction::Serve;
     std::string error;
-    if (!proxy::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, help, error)) {
-        std::fprintf(stderr, "velmora-proxy: %s\n%s", error.c_str(), proxy::Usage().c_str());
+    if (!proxy::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, action, error)) {
+        std::fprintf(stderr, "velmora-proxy: %s\nTry 'velmora-proxy --help' for more information.\n",
+                     error.c_str());
         return 2;
     }
-    if (help) {
+    if (action == proxy::ProxyAction::ShowHelp) {
         std::fputs(proxy::Usage().c_str(), stdout);
+        return 0;
+    }
+    if (action == proxy::ProxyAction::ShowVersion) {
+        std::fputs("velmora-proxy " VELMORA_VERSION "\n", stdout);
         return 0;
     }
 

@@ -168,7 +168,7 @@ void TForm1::FormCreate() {
     // key to check it with). A packaged build leaves updates to the package
     // manager and starts none.
 #if VELMORA_SELF_UPDATE
-    const bool updating = MyUpdate1->CheckUpdate(m_updateLink.get(), info, "v1.0");
+    const bool updating = MyUpdate1->CheckUpdate(m_updateLink.get(), info, "v" VELMORA_VERSION);
 #else
     const bool updating = false;
 #endif

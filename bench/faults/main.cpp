@@ -501,7 +501,7 @@ int main(int argc, char** argv) {
     try {
         proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--control", "--stall-ms", "120000"});
         releaseProxy = std::make_unique<ProxyProcess>(
-            std::vector<std::string>{"--control", "--stall-ms", "120000", "--version", "v1.1",
+            std::vector<std::string>{"--control", "--stall-ms", "120000", "--release-version", "v1.1",
                                      "--update-name", "VelmoraUpdate", "--stall-path", UpdatePath});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_faults: %s\n", e.what());

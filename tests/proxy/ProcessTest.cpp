@@ -32,7 +32,7 @@ TEST(ProxyProcess, ServesPrimaryAndFallbackAndEndsCleanlyOnSigterm) {
 }
 
 TEST(ProxyProcess, FlagsReachTheProgram) {
-    ProxyProcess p({"--version", "v9.9", "--fail-path", "/aobao/III/count.html"});
+    ProxyProcess p({"--release-version", "v9.9", "--fail-path", "/aobao/III/count.html"});
     httplib::Client client("127.0.0.1", p.port());
     auto ok = client.Get("/aobao/III/ok.php?pid=x");
     ASSERT_TRUE(ok);

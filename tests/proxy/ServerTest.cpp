@@ -546,13 +546,15 @@ TEST(ProxyServerOptions, StopWakesAStalledRequest) {
 
 TEST(ProxyServerOptions, CommandLine) {
     ProxyOptions o;
-    bool help = false;
+    ProxyAction action = ProxyAction::ShowHelp;
     std::string error;
     ASSERT_TRUE(ParseOptions({"--port", "0", "--gbk", "--seed", "9", "--fail-path", "/a", "--fail-path", "/b",
-                              "--version", "v2.0", "--delay-ms", "5", "--control"},
-                             o, help, error))
+                              "--release-version", "v2.0", "--delay-ms", "5", "--control"},
+                             o, action, error))
         << error;
+    EXPECT_EQ(action, ProxyAction::Serve);
     EXPECT_FALSE(ProxyOptions{}.control) << "the control paths are off by default";
+    EXPECT_EQ(ProxyOptions{}.version, "v" VELMORA_VERSION) << "a default proxy announces no update";
     EXPECT_TRUE(o.control);
     EXPECT_EQ(o.port, 0);
     EXPECT_TRUE(o.gbk);
@@ -563,12 +565,26 @@ TEST(ProxyServerOptions, CommandLine) {
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"--port", "70000"},
                                                 {"--port"},
                                                 {"--bogus", "1"},
-                                                {"--version", "v\"1"},
+                                                {"--release-version", "v\"1"},
                                                 {"--update-name", "a\nb"},
                                                 {"--delay-ms", "-1"}}) {
         ProxyOptions p;
-        EXPECT_FALSE(ParseOptions(bad, p, help, error)) << bad[0];
+        EXPECT_FALSE(ParseOptions(bad, p, action, error)) << bad[0];
     }
-    ASSERT_TRUE(ParseOptions({"--help"}, o, help, error));
-    EXPECT_TRUE(help);
+    // --help and --version end the reading: what follows them is not looked at.
+    const struct {
+        std::vector<std::string> args;
+        ProxyAction action;
+    } asks[] = {
+        {{"--help"}, ProxyAction::ShowHelp},
+        {{"-h"}, ProxyAction::ShowHelp},
+        {{"--version"}, ProxyAction::ShowVersion},
+        {{"--port", "0", "--version"}, ProxyAction::ShowVersion},
+        {{"--gbk", "--help", "--port", "70000"}, ProxyAction::ShowHelp},
+    };
+    for (const auto& ask : asks) {
+        ProxyOptions p;
+        ASSERT_TRUE(ParseOptions(ask.args, p, action, error)) << ask.args.back();
+        EXPECT_EQ(action, ask.action) << ask.args.back();
+    }
 }

@@ -159,8 +159,8 @@ TEST_F(MyUpdateTest, AVersionThatIsNotNewerStartsNothing) {
 
 TEST_F(MyUpdateTest, ANewerReleaseIsInstalledStartedAndTheOldOneCleanedUp) {
     WriteRelease();
-    ProxyProcess proxy(
-        {"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive", archive.string()});
+    ProxyProcess proxy({"--release-version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive",
+                        archive.string()});
     const SOFT_INFO info = InfoFrom(proxy);
     ASSERT_EQ(info.Version, "v1.1");
     ASSERT_TRUE(update->CheckUpdate(&window, info, "v1.0"));
@@ -276,8 +276,8 @@ TEST_F(MyUpdateTest, OnlyTheSignedReleaseAnnouncedIsInstalled) {
         WriteAll(programs.path() / "velmora", "old");
         if (c.programThere) WriteAll(programs.path() / "VelmoraUpdate", "older copy");
 
-        ProxyProcess proxy({"--version", c.announced, "--update-name", c.updateName, "--update-archive",
-                            zip.string(), "--log", log.string()});
+        ProxyProcess proxy({"--release-version", c.announced, "--update-name", c.updateName,
+                            "--update-archive", zip.string(), "--log", log.string()});
         RecordingWindow w;
         w.answer = false;
         TestPlatform p;
@@ -379,7 +379,7 @@ TEST_F(MyUpdateTest, FailuresPost1056AndStartNothing) {
         std::unique_ptr<ProxyProcess> proxy;
         if (!c.proxyArgs.empty()) {
             std::vector<std::string> args = c.proxyArgs;
-            args.insert(args.end(), {"--version", "v1.1", "--update-name", c.updateName});
+            args.insert(args.end(), {"--release-version", "v1.1", "--update-name", c.updateName});
             proxy = std::make_unique<ProxyProcess>(args);
             info = InfoFrom(*proxy);
         } else {
@@ -471,8 +471,8 @@ TEST_F(MyUpdateTest, TheDownloadFolderIsPrivateAndGoesAfterwards) {
 
 TEST_F(MyUpdateTest, TheOverwriteQuestionKeepsOrReplaces) {
     WriteRelease();
-    ProxyProcess proxy(
-        {"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive", archive.string()});
+    ProxyProcess proxy({"--release-version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive",
+                        archive.string()});
     const SOFT_INFO info = InfoFrom(proxy);
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace);
@@ -498,7 +498,7 @@ TEST_F(MyUpdateTest, TheOverwriteQuestionKeepsOrReplaces) {
 
 TEST_F(MyUpdateTest, QuittingDuringAStalledDownloadEndsPromptly) {
     WriteRelease();
-    ProxyProcess proxy({"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive",
+    ProxyProcess proxy({"--release-version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive",
                         archive.string(), "--stall-path", ArchivePath, "--stall-ms", "60000"});
     ASSERT_TRUE(update->CheckUpdate(&window, InfoFrom(proxy), "v1.0"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the request is under way
@@ -514,8 +514,8 @@ TEST_F(MyUpdateTest, QuittingDuringAStalledDownloadEndsPromptly) {
 TEST_F(MyUpdateTest, QuittingWhileTheQuestionIsOpenDoesNotWaitForTheAnswer) {
     WriteRelease();
     WriteAll(programDir.path() / "readme.txt", "old notes");
-    ProxyProcess proxy(
-        {"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive", archive.string()});
+    ProxyProcess proxy({"--release-version", "v1.1", "--update-name", "VelmoraUpdate", "--update-archive",
+                        archive.string()});
     std::shared_ptr<TReplaceQuestion> open;
     std::mutex m;
     window.onAsk = [&](const std::string&, std::shared_ptr<TReplaceQuestion> q) {

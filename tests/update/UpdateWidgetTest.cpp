@@ -60,8 +60,8 @@ protected:
         WriteZip(archive, {{"readme.txt", "release notes", 0100644},
                            {"VelmoraUpdate", ReadAll(VELMORA_FAKE_RELEASE), 0100755}});
         key.SignFile(archive, ReleaseWords("v1.1", "VelmoraUpdate"));
-        std::vector<std::string> args{"--version",        "v1.1",          "--update-name", "VelmoraUpdate",
-                                      "--update-archive", archive.string()};
+        std::vector<std::string> args{"--release-version", "v1.1",          "--update-name", "VelmoraUpdate",
+                                      "--update-archive",  archive.string()};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         return std::make_unique<ProxyProcess>(args);
     }
@@ -96,7 +96,7 @@ TEST_F(UpdateWidgetTest, CaptionWhileTheWorkerRunsAndAfterItFailed) {
     // over, so that only the failure can set the caption afterwards.
     LocalServer archiveServer([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     archiveServer.Hold();
-    ProxyProcess proxy({"--version", "v1.1", "--update-name", "VelmoraUpdate", "--update-url",
+    ProxyProcess proxy({"--release-version", "v1.1", "--update-name", "VelmoraUpdate", "--update-url",
                         archiveServer.Base() + "/update.zip"});
     OpenWindow(proxy.baseUrl());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("正在更新软件。。。"));
