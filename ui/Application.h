@@ -16,4 +16,10 @@ protected:
 class TApplication : private TApplicationPrelude, public QApplication {
 public:
     TApplication(int& argc, char** argv);
+
+    // Before the application exists: keeps the web engine's start-up report
+    // and Chromium's log lines off the terminal, so that a start prints only
+    // real problems. The user's own QT_LOGGING_RULES and a --log-level in
+    // QTWEBENGINE_CHROMIUM_FLAGS still win.
+    static void QuietEngine();
 };
