@@ -25,10 +25,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 
 void TApplication::QuietEngine() {
     // The engine's report of its GL set-up, and the note that the sandbox is
-    // off (only ever asked for by the environment), are information.
+    // off (only ever asked for by the environment), are information; what the
+    // pages write to their console ("js") is the pages' business.
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(
-            QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false"));
+            QStringLiteral("qt.webenginecontext.info=false\ndefault.info=false\njs=false"));
     // Chromium writes its errors (GPU command buffers, network) to the
     // terminal; level 3 keeps only the fatal ones. The engine passes the
     // switch on to its renderers.
