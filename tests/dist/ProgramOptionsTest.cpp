@@ -31,8 +31,8 @@ struct Program {
 };
 
 std::vector<Program> Programs() {
-    std::vector<Program> programs{
-        {"velmora-proxy", VELMORA_PROXY_EXECUTABLE, VELMORA_PROXY_MAN_PAGE, "velmora-proxy " VELMORA_VERSION "\n"}};
+    std::vector<Program> programs{{"velmora-proxy", VELMORA_PROXY_EXECUTABLE, VELMORA_PROXY_MAN_PAGE,
+                                   "velmora-proxy " VELMORA_VERSION "\n"}};
 #ifdef VELMORA_EXECUTABLE
     programs.push_back({"velmora", VELMORA_EXECUTABLE, VELMORA_MAN_PAGE, "Velmora " VELMORA_VERSION "\n"});
 #endif
@@ -53,8 +53,8 @@ struct RunResult {
 // Runs executable with args as from a bare terminal: an environment with no
 // display, no platform plug-in, no sandbox switch and no logging rules.
 RunResult RunBare(const std::string& executable, const std::vector<std::string>& args) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("velmora-options-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora-options-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string outPath = (folder / "out").string();
     const std::string errPath = (folder / "err").string();
@@ -117,7 +117,8 @@ TEST(ProgramOptions, VersionAndHelpAnswerOnABareTerminal) {
 
         const RunResult help = RunBare(p.executable, {"--help"});
         EXPECT_EQ(help.status, 0) << p.name << ": " << help.err;
-        EXPECT_EQ(help.out.rfind(std::string("Usage: ") + p.name + " ", 0), 0u) << p.name << ":\n" << help.out;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: ") + p.name + " ", 0), 0u) << p.name << ":\n"
+                                                                                << help.out;
         for (const char* option : {"--help", "--version"})
             EXPECT_TRUE(LongOptions(help.out).contains(option)) << p.name << " --help omits " << option;
         EXPECT_EQ(help.err, "") << p.name;
@@ -134,7 +135,8 @@ TEST(ProgramOptions, ManualPagesDescribeTheOptionsHelpLists) {
         // option there is one the program takes.
         const std::set<std::string> described = LongOptions(Section(page, "OPTIONS"));
         EXPECT_EQ(described, listed) << p.name << ": the manual page and --help disagree";
-        EXPECT_NE(page.find(".TH " + std::string(p.name == std::string("velmora") ? "VELMORA" : "VELMORA-PROXY") +
+        EXPECT_NE(page.find(".TH " +
+                            std::string(p.name == std::string("velmora") ? "VELMORA" : "VELMORA-PROXY") +
                             " 1 "),
                   std::string::npos)
             << p.name;
