@@ -241,7 +241,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, ProxyAc
             "--update-url", "--update-archive", "--delay-ms", "--stall-ms",        "--stall-path",
             "--fail-path",  "--close-path",     "--log"};
         if (!valued.contains(a)) {
-            error = (a.rfind("-", 0) == 0 ? "unknown option: " : "unexpected argument: ") + a;
+            error = (a.starts_with('-') ? "unknown option: " : "unexpected argument: ") + a;
             return false;
         }
         if (i + 1 >= args.size()) {

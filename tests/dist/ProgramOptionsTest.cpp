@@ -68,6 +68,7 @@ RunResult RunBare(const std::string& executable, const std::vector<std::string>&
     std::vector<std::string> argStrings{executable};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(argStrings.size() + 1);
     for (auto& a : argStrings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
