@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -89,13 +88,32 @@ RunResult RunBare(const std::string& executable, const std::vector<std::string>&
     return run;
 }
 
-// The long options named in text: "--name", or "\-\-name" in roff.
-std::set<std::string> LongOptions(std::string text) {
-    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+// The long options named in text: "--name", or "\-\-name" in roff. (A
+// hand-written scan: GCC 12 warns inside <regex> under the sanitizers.)
+std::set<std::string> LongOptions(const std::string& source) {
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '-') ++i;
+        text += source[i];
+    }
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto word = [&](char c) {
+        return lower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
     std::set<std::string> names;
-    const std::regex option(R"((^|[^-\w])(--[a-z][a-z-]*[a-z]))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[2].str());
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const bool starts = text[i] == '-' && text[i + 1] == '-' && lower(text[i + 2]) &&
+                            (i == 0 || (text[i - 1] != '-' && !word(text[i - 1])));
+        if (!starts) continue;
+        std::size_t end = i + 2;
+        while (end < text.size() && (lower(text[end]) || text[end] == '-'))
+            ++end;
+        std::string name = text.substr(i, end - i);
+        while (name.back() == '-')
+            name.pop_back();
+        names.insert(name);
+        i = end;
+    }
     return names;
 }
 
