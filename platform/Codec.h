@@ -1,8 +1,8 @@
 // Conversion between text encodings, by the names iconv gives them ("UTF-8",
-// "GBK", "GB18030", "UTF-16LE"). On Windows the GBK family is code page 936 and
-// GB18030 is built on it, and the results are made to match iconv's byte for
-// byte (CodecWindows.cpp says where the two differ and how); there only UTF-8,
-// the GBK family, GB18030, UTF-16 and UCS-4 are known. No Qt.
+// "GBK", "GB18030", "UTF-16LE"). On Windows GBK is code page 936 and GB18030 is
+// built on it, and the results are made to match iconv's byte for byte
+// (CodecWindows.cpp says where the two differ and how); there only UTF-8, GBK
+// (or CP936), GB18030, UTF-16LE/BE and UCS-4LE/BE are known. No Qt.
 #pragma once
 
 #include <memory>
