@@ -23,6 +23,9 @@
 // - GB18030 is built on code page 936 with the differences iconv's GB18030
 //   has from it (Gb18030Tables.h), not taken from code page 54936: not every
 //   system has that code page (Wine has none), and its tables are not iconv's.
+// - UCS-4 above U+10FFFF is refused here; iconv reads it into UTF-8 forms
+//   that are no UTF-8 (F4 90 80 80 for 0x110000), which the XML reader, the
+//   only reader of UCS-4, refuses in turn. Surrogates' numbers both refuse.
 // - Conversions go one character at a time, so a failed Convert leaves out
 //   holding what came before the fault, as iconv does.
 //

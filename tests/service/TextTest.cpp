@@ -101,6 +101,13 @@ TEST(ToUtf8, DecodesByCodecAndRefusesInvalidBytes) {
         {"GB18030", "\xE3\x32\x9A\x35", "\U0010FFFF"},
         {"GB18030", "\xE3\x32\x9A\x36", std::nullopt},
         {"GB18030", "\x81\x30\x81", std::nullopt}, // truncated four bytes
+        {"UTF-16LE", std::string("a\0\x3D\xD8\x00\xDE", 6), "a😀"},
+        {"UTF-16BE", std::string("\0a\xD8\x3D\xDE\x00", 6), "a😀"},
+        {"UTF-16LE", std::string("a\0\x00\xDE", 4), std::nullopt}, // low surrogate alone
+        {"UTF-16LE", std::string("a\0\x3D\xD8", 4), std::nullopt}, // high surrogate at the end
+        {"UCS-4BE", std::string("\0\x01\xF6\x00", 4), "😀"},
+        {"UCS-4LE", std::string("\0\xD8\0\0", 4), std::nullopt}, // a surrogate's number
+        {"UCS-4LE", std::string("a\0\0", 3), std::nullopt},      // truncated
         {"NO-SUCH-CODEC", "a", std::nullopt},
     };
     for (const auto& c : cases) {
