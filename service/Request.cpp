@@ -1,10 +1,11 @@
 #include "service/Request.h"
 
-#include "VelmoraConfig.h"
-#include "service/Md5.h"
-
 #include <ctime>
 #include <mutex>
+
+#include "VelmoraConfig.h"
+#include "platform/LocalTime.h"
+#include "service/Md5.h"
 
 std::string ServerUrl = VELMORA_SERVER_URL;
 std::string FallbackServerUrl = VELMORA_FALLBACK_SERVER_URL;
@@ -58,11 +59,12 @@ int32_t StampAt(std::chrono::system_clock::time_point when) {
         frac += 1000;
         secs -= 1;
     }
-    // The local wall-clock reading, taken as if it were UTC.
+    // The local wall-clock reading, taken as if it were UTC. Where the system
+    // cannot read the local clock at that instant (Windows before 1970), the
+    // clock is read as UTC.
     const time_t t = static_cast<time_t>(secs);
     tm local{};
-    localtime_r(&t, &local);
-    const int64_t localSecs = static_cast<int64_t>(timegm(&local));
+    const int64_t localSecs = LocalReading(t, local) ? SecondsOfUtcReading(local) : secs;
     const int64_t localMs = localSecs * 1000 + frac - int64_t(28800) * 1000;
     // Truncation toward zero, then the 32-bit wrap of the original integer type.
     return static_cast<int32_t>(localMs / 1000);

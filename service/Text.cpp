@@ -1,8 +1,8 @@
 #include "service/Text.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <iconv.h>
+
+#include "platform/Codec.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ size_t SequenceLength(unsigned char b) {
 
 // Converts character by character with the given handles in turn; a character
 // none of them holds, and a byte that starts no valid sequence, becomes "?".
-std::string FromUtf8(std::string_view utf8, IconvHandle& first, IconvHandle* second) {
+std::string FromUtf8(std::string_view utf8, TCodec& first, TCodec* second) {
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -42,57 +42,6 @@ std::string FromUtf8(std::string_view utf8, IconvHandle& first, IconvHandle* sec
 }
 
 } // namespace
-
-IconvHandle::IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-
-IconvHandle::~IconvHandle() {
-    if (IsOpen()) iconv_close(static_cast<iconv_t>(m_cd));
-}
-
-bool IconvHandle::Convert(std::string_view in, std::string& out) {
-    out.clear();
-    if (!IsOpen()) return false;
-    const auto cd = static_cast<iconv_t>(m_cd);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    out.resize(in.size() * 2 + 16);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    size_t used = 0;
-    bool ok = true;
-    for (;;) {
-        char* dst = out.data() + used;
-        size_t dstLeft = out.size() - used;
-        const size_t rc = srcLeft > 0 ? iconv(cd, &src, &srcLeft, &dst, &dstLeft)
-                                      : iconv(cd, nullptr, nullptr, &dst, &dstLeft); // flush the shift state
-        used = out.size() - dstLeft;
-        if (rc != static_cast<size_t>(-1)) {
-            if (srcLeft == 0) break;
-            continue;
-        }
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        ok = false; // invalid, incomplete or unconvertible sequence
-        break;
-    }
-    out.resize(used);
-    return ok;
-}
-
-bool IconvHandle::ConvertCharacter(std::string_view ch, std::string& out) {
-    if (!IsOpen()) return false;
-    const auto cd = static_cast<iconv_t>(m_cd);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char buf[16];
-    char* in = const_cast<char*>(ch.data());
-    size_t inLeft = ch.size();
-    char* o = buf;
-    size_t outLeft = sizeof buf;
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
-    out.append(buf, static_cast<size_t>(o - buf));
-    return true;
-}
 
 bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -132,25 +81,25 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-    thread_local IconvHandle gbk("GBK", "UTF-8");
+    thread_local TCodec gbk("GBK", "UTF-8");
     return FromUtf8(utf8, gbk, nullptr);
 }
 
 std::string Utf8ToGbkOrGb18030(std::string_view utf8) {
-    thread_local IconvHandle gbk("GBK", "UTF-8");
-    thread_local IconvHandle gb18030("GB18030", "UTF-8");
+    thread_local TCodec gbk("GBK", "UTF-8");
+    thread_local TCodec gb18030("GB18030", "UTF-8");
     return FromUtf8(utf8, gbk, &gb18030);
 }
 
 std::string Utf8ToGb18030(std::string_view utf8) {
-    thread_local IconvHandle gb18030("GB18030", "UTF-8");
+    thread_local TCodec gb18030("GB18030", "UTF-8");
     std::string out;
     if (IsValidUtf8(utf8) && gb18030.Convert(utf8, out)) return out;
     return FromUtf8(utf8, gb18030, nullptr);
 }
 
 bool DecodeToUtf8(const char* codec, std::string_view bytes, std::string& utf8) {
-    IconvHandle cd("UTF-8", codec);
+    TCodec cd("UTF-8", codec);
     return cd.Convert(bytes, utf8);
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Codec.h"
 #include "service/Text.h"
 
 namespace {
@@ -61,7 +62,7 @@ char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The iconv name for a declared Chinese encoding, or nullptr. GB2312 and the
+// The converter's name for a declared Chinese encoding, or nullptr. GB2312 and the
 // other GBK aliases are read as GBK, their superset.
 const char* GbCodec(std::string_view name) {
     std::string n;
@@ -130,7 +131,7 @@ Family DetectFamily(std::string_view b) {
 }
 
 // Whether a declared encoding writes ASCII markup as the same bytes, so the
-// attribute scan reads the document as the parser will. Names iconv does not
+// attribute scan reads the document as the parser will. Names the converter does not
 // know are left to the parser, which then fails or knows them as ASCII-based.
 bool IsAsciiCompatible(const std::string& name) {
     std::string n;
@@ -142,7 +143,7 @@ bool IsAsciiCompatible(const std::string& name) {
     for (const auto& k : known)
         if (k.first == n) return k.second;
     bool compatible = true;
-    IconvHandle encoder(name.c_str(), "UTF-8");
+    TCodec encoder(name.c_str(), "UTF-8");
     if (encoder.IsOpen()) {
         static constexpr std::string_view probe = "<a b='c' d=\"e\"/>\n?!-[]";
         std::string encoded;

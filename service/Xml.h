@@ -1,5 +1,6 @@
 // Hardened XML reading on libxml2: no network, no external or declared entities,
-// encoding detected as XML 1.0 prescribes (GBK family decoded through iconv).
+// encoding detected as XML 1.0 prescribes (the GBK family decoded by the
+// system's converter, platform/Codec.h).
 // All text handed out is UTF-8.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "ui/Platform.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -10,12 +11,10 @@
 #include <QUrl>
 #include <QWidget>
 
-#ifdef Q_OS_WIN
-#include <QAbstractNativeEventFilter>
-#include <windows.h>
-#endif
+#include <cstdint>
 
 #include "VelmoraConfig.h"
+#include "platform/Process.h"
 #include "ui/Messages.h"
 
 namespace {
@@ -23,22 +22,20 @@ namespace {
 TPlatform g_realPlatform;
 TPlatform* g_platform = &g_realPlatform;
 
-#ifdef Q_OS_WIN
-// The taskbar button's menu request (message 0x313) becomes a posted event of
-// the same number for the window, in place of the platform's own menu.
+// The taskbar button's menu request (message 0x313, Windows only) becomes a
+// posted event of the same number for the window, in place of the platform's
+// own menu.
 class TaskbarMenuFilter : public QAbstractNativeEventFilter {
 public:
     QPointer<QWidget> window;
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override {
         if (eventType != "windows_generic_MSG" || !window) return false;
-        const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != 0x313 || msg->hwnd != reinterpret_cast<HWND>(window->winId())) return false;
+        if (!IsTaskbarMenuRequest(message, static_cast<std::uintptr_t>(window->winId()))) return false;
         PostWindowMessage(window, WM_SYSMENU_POPUP);
         if (result) *result = 0;
         return true;
     }
 };
-#endif
 
 } // namespace
 
@@ -60,10 +57,7 @@ void TPlatform::ShellOpen(const QString& url) {
 }
 
 bool TPlatform::StartCalculator() {
-#ifdef Q_OS_WIN
-    const HINSTANCE h = ShellExecuteW(nullptr, L"open", L"calc.exe", nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(h) > 32;
-#else
+    if (StartCalculatorProgram()) return true; // the system's own (Windows)
     static const char* const candidates[] = {"gnome-calculator", "kcalc", "galculator", "qalculate-gtk",
                                              "xcalc"};
     for (const char* name : candidates) {
@@ -71,13 +65,10 @@ bool TPlatform::StartCalculator() {
         if (!path.isEmpty() && QProcess::startDetached(path, {})) return true;
     }
     return false;
-#endif
 }
 
 void TPlatform::StartWebBrowser() {
-#ifdef Q_OS_WIN
-    ShellExecuteW(nullptr, L"open", L"IEXPLORE.EXE", nullptr, nullptr, SW_SHOWNORMAL);
-#else
+    if (StartBrowserProgram()) return; // the system's own (Windows)
     // Debian's alternatives name the user's browser; without them the desktop's
     // default browser opens the platform's home page.
     for (const char* name : {"x-www-browser", "sensible-browser"}) {
@@ -85,27 +76,17 @@ void TPlatform::StartWebBrowser() {
         if (!path.isEmpty() && QProcess::startDetached(path, {})) return;
     }
     QDesktopServices::openUrl(QUrl(QStringLiteral(VELMORA_HOME_URL)));
-#endif
 }
 
 void TPlatform::BringToFront(QWidget* window) {
     if (!window) return;
-#ifdef Q_OS_WIN
-    const HWND hwnd = reinterpret_cast<HWND>(window->winId());
-    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-#else
+    if (BringNativeWindowToFront(static_cast<std::uintptr_t>(window->winId()))) return; // Windows
     window->raise();
     window->activateWindow();
-#endif
 }
 
 void TPlatform::WatchTaskbarMenu(QWidget* window) {
-#ifdef Q_OS_WIN
     static TaskbarMenuFilter filter;
     if (!filter.window) QCoreApplication::instance()->installNativeEventFilter(&filter);
     filter.window = window;
-#else
-    (void)window;
-#endif
 }

@@ -3,14 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include "update/Spawn.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -39,17 +33,7 @@ bool RemoveAfterExit(const std::string& oldPath, const std::string& newPath) {
     if (!old.is_absolute()) return false;
     std::error_code ec;
     if (fs::weakly_canonical(old, ec) == fs::weakly_canonical(fs::path(newPath), ec)) return false;
-#ifdef _WIN32
-    return false;
-#else
-    // The remover blocks on a pipe whose only writer is this process: the read
-    // ends when this process has ended, however it ends.
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    const bool started =
-        SpawnDetached({"/bin/sh", "-c", "read _ <&3; rm -f -- \"$1\"", "velmora-cleanup", oldPath}, fds[0]);
-    ::close(fds[0]);
-    if (!started) ::close(fds[1]);
-    return started; // the write end stays open until this process ends
-#endif
+    // The remover's read ends when this process has ended, however it ends.
+    return StartWatchingThisProcess(
+        {"/bin/sh", "-c", "read _ <&3; rm -f -- \"$1\"", "velmora-cleanup", oldPath});
 }

@@ -5,10 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
+#include "platform/Files.h"
 #include "service/Http.h"
 #include "update/TempFile.h"
 
@@ -37,10 +34,7 @@ DownloadResult DownloadToFile(HttpClient& http, const std::string& url, const st
         if (observe) observe(data, size);
         return true;
     });
-    bool closed = std::fflush(out) == 0;
-#ifndef _WIN32
-    closed = closed && ::fsync(::fileno(out)) == 0;
-#endif
+    bool closed = SyncToDisk(out);
     closed = std::fclose(out) == 0 && closed;
     result.aborted = response.aborted;
     if (!response.ok || writeFailed || !closed || received > maxBytes) {

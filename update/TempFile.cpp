@@ -4,10 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef _WIN32
-#include <stdlib.h>
-#include <unistd.h>
-#endif
+#include "platform/Files.h"
+#include "platform/Process.h"
 
 namespace fs = std::filesystem;
 
@@ -15,20 +13,13 @@ namespace {
 
 std::atomic<unsigned> g_counter{0};
 
-unsigned long ProcessId() {
-#ifdef _WIN32
-    return 0;
-#else
-    return static_cast<unsigned long>(::getpid());
-#endif
-}
-
 } // namespace
 
 std::FILE* CreateFreshFile(const std::string& prefix, const std::string& suffix, std::string& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = prefix + std::to_string(ProcessId()) + "-" + std::to_string(g_counter.fetch_add(1)) + suffix;
-        if (std::FILE* f = std::fopen(path.c_str(), "wbx")) return f;
+        path = prefix + std::to_string(CurrentProcessId()) + "-" + std::to_string(g_counter.fetch_add(1)) +
+               suffix;
+        if (std::FILE* f = OpenNewFile(path)) return f;
     }
     return nullptr;
 }
@@ -38,17 +29,7 @@ TPrivateFolder::TPrivateFolder(const std::string& parent, const std::string& pre
     if (!base.empty() && base.back() != '/' && base.back() != '\\')
         base += static_cast<char>(fs::path::preferred_separator);
     base += prefix;
-#ifdef _WIN32
-    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
-        const std::string candidate = base + std::to_string(g_counter.fetch_add(1));
-        std::error_code ec;
-        if (fs::create_directory(candidate, ec)) m_path = candidate;
-    }
-#else
-    // mkdtemp makes the folder under an unpredictable name with mode 0700.
-    std::string pattern = base + "XXXXXX";
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-#endif
+    m_path = MakePrivateFolder(base);
     if (!m_path.empty()) m_path += static_cast<char>(fs::path::preferred_separator);
 }
 

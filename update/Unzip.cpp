@@ -12,10 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
+#include "platform/Files.h"
 #include "update/TempFile.h"
 
 namespace fs = std::filesystem;
@@ -154,24 +151,6 @@ Entry Classify(zip_t* za, zip_uint64_t index, std::string& why) {
     return e;
 }
 
-bool MatchFrom(const char* p, const char* n) {
-    for (; *p; ++p, ++n) {
-        if (*p == '*') {
-            while (p[1] == '*')
-                ++p;
-            if (!p[1]) return true;
-            for (const char* rest = n; *rest; ++rest)
-                if (MatchFrom(p + 1, rest)) return true;
-            return MatchFrom(p + 1, n + std::char_traits<char>::length(n));
-        }
-        if (!*n) return false;
-        if (*p != '?' &&
-            std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*n)))
-            return false;
-    }
-    return *n == 0;
-}
-
 // The process's umask, read without changing it (umask() can only be read by
 // setting it, which races with every thread creating files meanwhile). 022
 // where the system does not tell.
@@ -206,29 +185,6 @@ std::FILE* CreateTemporary(const fs::path& folder, fs::path& path) {
 }
 
 } // namespace
-
-std::string FlatName(const std::string& storedName) {
-    const std::size_t cut = storedName.find_last_of("/\\");
-    return cut == std::string::npos ? storedName : storedName.substr(cut + 1);
-}
-
-bool IsSafeFlatName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f || c == '/' || c == '\\') return false;
-    }
-    return true;
-}
-
-bool MatchesWildcard(const std::string& pattern, const std::string& name) {
-    if (MatchFrom(pattern.c_str(), name.c_str())) return true;
-    // "x.*" also stands for "x" without any extension.
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos)
-        return MatchFrom(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-    return false;
-}
 
 UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, const UnzipOptions& options) {
     UnzipResult result;
@@ -308,10 +264,7 @@ UnzipResult ExtractFlat(const std::string& archive, const std::string& folder, c
         }
         // The checksum is compared when the entry is closed.
         if (zip_fclose(in.release()) != 0) return drop("damaged entry " + e.flat);
-        if (std::fflush(out.get()) != 0) return drop("write failed");
-#ifndef _WIN32
-        if (::fsync(::fileno(out.get())) != 0) return drop("write failed");
-#endif
+        if (!SyncToDisk(out.get())) return drop("write failed");
         if (std::fclose(out.release()) != 0) return drop("write failed");
         fs::permissions(temp, PlacedMode(e.ownerBits, umask), fs::perm_options::replace, ec);
         if (ec) return drop("cannot set attributes of " + e.flat);

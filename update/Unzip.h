@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "update/ArchiveNames.h" // the name rules the extraction applies
+
 struct UnzipLimits {
     std::uint64_t maxEntries = 10000;
     std::uint64_t maxEntryBytes = std::uint64_t(512) << 20; // per file
@@ -32,16 +34,6 @@ struct UnzipResult {
     std::vector<std::string> written; // flat names placed in the folder, in order (before any failure)
     int filesKept = 0;                // existing files the answer kept
 };
-
-// The part of a stored name after its last "/" or "\".
-std::string FlatName(const std::string& storedName);
-// A flat name that may be created in the folder: not empty, not "." or "..",
-// no NUL or other control character.
-bool IsSafeFlatName(const std::string& name);
-// Wildcard match with "*" and "?", case-insensitive, with the rule of the
-// platform the pattern language comes from: a trailing ".*" also matches names
-// without a dot, so "*.*" matches every name.
-bool MatchesWildcard(const std::string& pattern, const std::string& name);
 
 // Extracts archive into folder (which ends with a separator or not). Each file
 // is written under a temporary name in the folder and renamed into place when

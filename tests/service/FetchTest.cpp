@@ -1,4 +1,5 @@
 // Fetch end to end against a loopback server, for each of the four components.
+#include "platform/Codec.h"
 #include "service/Taobao_Itemcats.h"
 #include "service/Taobao_Items.h"
 #include "service/Taobaoke_Items.h"
@@ -125,7 +126,7 @@ template <class C> std::string Answer(const std::vector<Item>& items, const Shap
 
 std::string Iconv(const std::string& in, const char* to) {
     std::string out;
-    IconvHandle(to, "UTF-8").Convert(in, out);
+    TCodec(to, "UTF-8").Convert(in, out);
     return out;
 }
 

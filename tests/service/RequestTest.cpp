@@ -1,26 +1,22 @@
-// Request helpers, URL building and signatures, time stamps, reference tables.
+// Request helpers, signatures, time stamps, reference tables. None of it needs
+// the network or an XML parser: the Windows lane runs these too.
 #include "service/Request.h"
 #include "service/Data.h"
 #include "service/Md5.h"
-#include "service/Taobao_Itemcats.h"
-#include "service/Taobao_Items.h"
-#include "service/Taobaoke_Items.h"
-#include "service/Taobaoke_Items_Convert.h"
+#include "service/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <optional>
+#include <string>
+
+#include "platform/LocalTime.h"
 
 namespace {
-
-const std::string DefaultFields =
-    "fields=nick,title,price,pic_url,num_iid,click_url,commission,commission_num,"
-    "commission_rate,commission_volume,shop_click_url,seller_credit_score,"
-    "item_location,volume";
 
 TEST(Md5, Rfc1321SuiteAndPaddingBoundaries) {
     const struct {
@@ -91,163 +87,23 @@ TEST(RequestText, ServerUrlsAndPaths) {
     EXPECT_STREQ(OkPath, "/aobao/III/ok.php");
 }
 
-// The worked examples, byte for byte: query string, inner string, its digest and the signature.
-TEST(Signing, WorkedExamples) {
-    const std::string stamp = "1285372800";
-    struct Example {
-        const char* name;
-        std::string query, inner, expectQuery, expectInner, expectDigest, expectSign, signInput;
-    };
-    std::vector<Example> examples;
-
-    {
-        Tb_Itemcats_Cond c{PublisherId, "u", "", "0"};
-        Tb_Itemcats_Info n;
-        TTaobao_Itemcats::PrepareNames(n);
-        examples.push_back(
-            {"itemcats", TTaobao_Itemcats::QueryString(c, n, stamp), TTaobao_Itemcats::InnerString(c),
-             "fields=cid,name,status,is_parent,sort_order,parent_cid&parent_cid=0&stamp=1285372800&"
-             "pid=mm_24680135_0_0",
-             "0", "cfcd208495d565ef66e7dff9f98764da", "c3d08ac019812e0a27845d11389d65ea",
-             "mm_24680135_0_00082735821cfcd208495d565ef66e7dff9f98764da1285372800"});
-    }
-    {
-        Tbk_Items_Cond c;
-        c.cid = "0";
-        c.keyword = "abc";
-        c.sort = "price_asc";
-        c.page_no = "1";
-        c.pid = PublisherId;
-        Tbk_Items_Info n;
-        TTaobaoke_Items::PrepareNames(n);
-        examples.push_back(
-            {"search", TTaobaoke_Items::QueryString(c, n, stamp), TTaobaoke_Items::InnerString(c),
-             DefaultFields + "&cid=0&sort=price_asc&keyword=%61%62%63&page_no=1&stamp=1285372800&pid="
-                             "mm_24680135_0_0",
-             "0price_ascabc1", "f4bd39540d6d1156169aeb85daaeb887", "4f82ac5ba940e15aee7e9b2784489e33", ""});
-    }
-    {
-        Tb_Items_Cond c;
-        c.pid = PublisherId;
-        c.nicks = "abc";
-        c.page_no = "1";
-        c.order_by = "volume";
-        Tb_Items_Info n;
-        n.desc = "no";
-        TTaobao_Items::PrepareNames(n);
-        examples.push_back(
-            {"seller items", TTaobao_Items::QueryString(c, n, stamp), TTaobao_Items::InnerString(c),
-             "fields=volume,cid,num,no,nick,title,type,is_ex,is_3D,price,props,ems_fee,num_iid,pic_url,"
-             "location,"
-             "modified,post_fee,list_time,is_taobao,is_timing,input_str,detail_url,input_pids,is_virtual,"
-             "postage_id,"
-             "valid_thru,one_station,delist_time,seller_cids,express_fee,has_invoice,has_showcase,stuff_"
-             "status,"
-             "has_discount,has_warranty,auction_point,freight_payer,property_alias,approve_status&nicks=%61%"
-             "62%63&"
-             "page_no=1&order_by=volume&stamp=1285372800&pid=mm_24680135_0_0",
-             "abc1volume", "9ba9212a547460527f9f775cada0a5dc", "f03ead6449bfbd5c5bdc39f26dc0727e", ""});
-    }
-    {
-        Tbk_Items_Convert_Cond c{PublisherId, "u", "123,456,"};
-        Tbk_Items_Convert_Info n;
-        TTaobaoke_Items_Convert::PrepareNames(n);
-        examples.push_back({"convert", TTaobaoke_Items_Convert::QueryString(c, n, stamp),
-                            TTaobaoke_Items_Convert::InnerString(c),
-                            DefaultFields + "&stamp=1285372800&pid=mm_24680135_0_0&num_iids=123,456,",
-                            "123,456,", "ceb0581409fc904b43f394a590084905",
-                            "d4da86a50d9cd1f776b69ea59fc3f5ee", ""});
-    }
-
-    for (const auto& e : examples) {
-        SCOPED_TRACE(e.name);
-        EXPECT_EQ(e.query, e.expectQuery);
-        EXPECT_EQ(e.inner, e.expectInner);
-        EXPECT_EQ(Md5Hex(e.inner), e.expectDigest);
-        EXPECT_EQ(MakeSign(PublisherId, stamp, e.inner), e.expectSign);
-        if (!e.signInput.empty()) {
-            EXPECT_EQ(Md5Hex(e.signInput), e.expectSign);
-        }
-    }
-
-    // The complete URL joins url, query and signature with "?" and "&sign=".
-    Tb_Itemcats_Cond c{PublisherId, "http://h/aobao/tb_itemcats.php", "", "0"};
-    Tb_Itemcats_Info n;
-    TTaobao_Itemcats::PrepareNames(n);
-    EXPECT_EQ(TTaobao_Itemcats::BuildUrl(c, n, 1285372800), "http://h/aobao/tb_itemcats.php?" +
-                                                                examples[0].expectQuery +
-                                                                "&sign=c3d08ac019812e0a27845d11389d65ea");
-}
-
-TEST(Signing, SearchKeywordAndAreaRules) {
-    Tbk_Items_Info n;
-    TTaobaoke_Items::PrepareNames(n);
+// The signature of pid, stamp and inner string, checked against digests made
+// elsewhere (Python's hashlib and codecs): the inner string is signed byte for
+// byte as given, GBK bytes of a keyword included, never re-encoded.
+TEST(Signing, SignatureOfPidStampAndInnerBytes) {
     const struct {
         const char* name;
-        std::string cid, keyword, area;
-        std::optional<std::string> sentKeyword; // nullopt: no keyword pair
-        const char* areaPair;                   // nullptr: no area pair
-        std::string inner;
+        std::string inner, sign;
     } cases[] = {
-        {"literal keyword", "5", "keyword", "", std::nullopt, nullptr, "5keyword"},
-        {"empty keyword", "5", "", "", "", nullptr, "5"},
-        {"area with commas", "", "x", "香港,澳门,台湾", "%78",
-         "&area=%E9%A6%99%E6%B8%AF%2C%E6%BE%B3%E9%97%A8%2C%E5%8F%B0%E6%B9%BE", "香港,澳门,台湾x"},
+        {"category list", "0", "c3d08ac019812e0a27845d11389d65ea"},
+        {"ASCII keyword", "0price_ascabc1", "4f82ac5ba940e15aee7e9b2784489e33"},
+        {"GBK keyword", "0price_asc" + Utf8ToGbk("女装") + "1", "3deb9c52a0ada81d6a2a580cedb15111"},
+        {"UTF-8 keyword", "0price_asc女装1", "896c6d90d0a137dcd43339cdebf1fa47"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Tbk_Items_Cond cond;
-        cond.pid = PublisherId;
-        cond.cid = c.cid;
-        cond.keyword = c.keyword;
-        cond.area = c.area;
-        const std::string q = TTaobaoke_Items::QueryString(cond, n, "1");
-        if (c.sentKeyword) {
-            EXPECT_NE(q.find("&keyword=" + *c.sentKeyword + "&stamp="), std::string::npos) << q;
-        } else {
-            EXPECT_EQ(q.find("keyword="), std::string::npos) << q;
-        }
-        if (c.areaPair)
-            EXPECT_NE(q.find(c.areaPair), std::string::npos) << q;
-        else
-            EXPECT_EQ(q.find("&area="), std::string::npos) << q;
-        EXPECT_EQ(TTaobaoke_Items::InnerString(cond), c.inner);
-    }
-
-    // Every search condition in its place, and the full signing order.
-    Tbk_Items_Cond all{"1", PublisherId, "2",  "3",  "u",  "4",  "5",  "6", "7",
-                       "8", "9",         "10", "11", "12", "13", "14", "15"};
-    EXPECT_EQ(TTaobaoke_Items::QueryString(all, n, "0"),
-              DefaultFields +
-                  "&cid=1&auto_send=2&area=%33&sort=4&start_commissionNum=5&end_commissionNum=6&"
-                  "start_commissionRate=7&end_commissionRate=8&keyword=%39&start_price=10&end_price=11&"
-                  "page_no=12&start_credit=13&end_credit=14&guarantee=15&stamp=0&pid=mm_24680135_0_0");
-    EXPECT_EQ(TTaobaoke_Items::InnerString(all), "134912211151410136857");
-}
-
-TEST(Signing, OtherComponentsConditionOrders) {
-    Tb_Items_Cond items{PublisherId, "u", "q", "n", "c", "1", "2", "3", "o"};
-    Tb_Items_Info in;
-    TTaobao_Items::PrepareNames(in);
-    const std::string q = TTaobao_Items::QueryString(items, in, "0");
-    EXPECT_EQ(q.substr(q.find("&q=")),
-              "&q=%71&nicks=%6E&cid=c&start_price=1&end_price=2&page_no=3&order_by=o&stamp=0&"
-              "pid=mm_24680135_0_0");
-    EXPECT_EQ(TTaobao_Items::InnerString(items), "qnc123o");
-
-    Tb_Itemcats_Cond cats{PublisherId, "u", "1,2", "7"};
-    Tb_Itemcats_Info cn;
-    TTaobao_Itemcats::PrepareNames(cn);
-    EXPECT_NE(TTaobao_Itemcats::QueryString(cats, cn, "0").find("&cids=1,2&parent_cid=7&stamp=0"),
-              std::string::npos);
-    EXPECT_EQ(TTaobao_Itemcats::InnerString(cats), "1,27");
-
-    // Element names the caller gives replace the defaults in the fields list.
-    Tb_Itemcats_Info custom;
-    custom.name = "title";
-    TTaobao_Itemcats::PrepareNames(custom);
-    EXPECT_EQ(TTaobao_Itemcats::QueryString(cats, custom, "0").substr(0, 55),
-              "fields=cid,title,status,is_parent,sort_order,parent_cid");
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeSign(PublisherId, "1285372800", c.inner), c.sign) << c.name;
+    EXPECT_EQ(Utf8ToGbk("女装"), "\xC5\xAE\xD7\xB0");
+    EXPECT_EQ(Md5Hex(Utf8ToGbk("女装")), "5cff4341348ef68d751d14abf416d68f");
 }
 
 class StampTest : public ::testing::Test {
@@ -257,11 +113,7 @@ protected:
     }
     void TearDown() override {
         SetStampClock(nullptr);
-        if (m_savedTz)
-            setenv("TZ", m_savedTz->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
+        SetTimeZoneVariable(m_savedTz);
     }
     // The instant at which the local clock reads the given time, plus ms.
     static std::chrono::system_clock::time_point LocalInstant(int y, int mo, int d, int h, int mi, int s,
@@ -279,6 +131,8 @@ protected:
     std::optional<std::string> m_savedTz;
 };
 
+// Windows reads no instant before 1970, so there the readings at the start of
+// 1970 in the zones east of UTC are left out; the rest must still be checked.
 TEST_F(StampTest, LocalClockReadAsUtcPlus8UnderAnyZone) {
     const struct {
         int h, mi, s, ms;
@@ -290,22 +144,28 @@ TEST_F(StampTest, LocalClockReadAsUtcPlus8UnderAnyZone) {
         {7, 59, 59, 500, 1970, 1, 1, 0},         // -0.5 s truncates toward zero
         {7, 59, 58, 500, 1970, 1, 1, -1},
     };
-    for (const char* tz :
-         {"UTC0", "CST-8", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30", "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
-        setenv("TZ", tz, 1);
-        tzset();
+    const char* const zones[] = {"UTC0", "CST-8", "EST5EDT,M3.2.0,M11.1.0", "IST-5:30",
+                                 "NZST-12NZDT,M9.5.0,M4.1.0/3"};
+    size_t checked = 0;
+    for (const char* tz : zones) {
+        SetTimeZoneVariable(tz);
         for (const auto& r : readings) {
             SCOPED_TRACE(std::string(tz) + " " + std::to_string(r.stamp));
             const auto when = LocalInstant(r.y, r.mo, r.d, r.h, r.mi, r.s, r.ms);
+            tm reading{};
+            const auto second = std::chrono::floor<std::chrono::seconds>(when);
+            if (!LocalReading(std::chrono::system_clock::to_time_t(second), reading)) continue;
             SetStampClock([when] { return when; });
             EXPECT_EQ(GetStamp(), r.stamp);
+            ++checked;
         }
     }
+    // Every reading of the two zones at or west of UTC, the 2010 ones of all.
+    EXPECT_GE(checked, 2 * std::size(readings) + 2 * (std::size(zones) - 2));
 }
 
 TEST_F(StampTest, SystemClockUnderUtcPlus8IsUnixTime) {
-    setenv("TZ", "CST-8", 1);
-    tzset();
+    SetTimeZoneVariable("CST-8");
     // std::time reads a coarse clock that can lag a few milliseconds behind
     // the one GetStamp reads; bracket with the same clock.
     const auto unixNow = [] {

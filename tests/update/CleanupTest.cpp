@@ -1,6 +1,6 @@
-// Removal of the old program after exit: the batch text of Windows, and the
-// detached remover elsewhere, run from a child process that plays the old
-// program.
+// Removal of the old program after exit by the detached remover (POSIX), run
+// from a child process that plays the old program (the batch file of Windows:
+// UpdateBatchTest.cpp).
 #include "update/Cleanup.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +13,6 @@
 #include "tests/update/UpdateTestUtil.h"
 
 namespace {
-
-TEST(UpdateBatch, FiveLinesWithCrLf) {
-    EXPECT_EQ(UpdateBatchText("Velmora.exe"), "@echo off\r\n"
-                                              ":loop\r\n"
-                                              "del \"Velmora.exe\"\r\n"
-                                              "if exist \"Velmora.exe\" goto loop\r\n"
-                                              "del update.bat\r\n");
-    ScratchDir dir;
-    const fs::path bat = dir.path() / "update.bat";
-    WriteAll(bat, "older and longer content that must go entirely");
-    ASSERT_TRUE(WriteUpdateBatch(bat.string(), "a b.exe"));
-    EXPECT_EQ(ReadAll(bat), UpdateBatchText("a b.exe"));
-    EXPECT_FALSE(WriteUpdateBatch((dir.path() / "missing" / "update.bat").string(), "x.exe"));
-}
 
 // Forks a child that schedules the removal and then waits for a byte on a
 // pipe before it ends; returns the write end (closing it ends the child).

@@ -1,18 +1,30 @@
-#include "update/Spawn.h"
+#include "platform/Process.h"
 
-#ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
-#endif
 
-bool SpawnDetached(const std::vector<std::string>& args, int passFd) {
-#ifdef _WIN32
-    (void)args;
-    (void)passFd;
-    return false;
-#else
+namespace fs = std::filesystem;
+
+const char* const ProgramSuffix = "";
+const bool ProgramFileLockedWhileRunning = false;
+
+unsigned long CurrentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+std::string RunningProgramPath() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+// Its own session, not a child of this process, standard streams on
+// /dev/null, no descriptor of ours but the one passed on.
+bool StartDetached(const std::vector<std::string>& args, int passFd) {
     if (args.empty()) return false;
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are made.
@@ -68,5 +80,38 @@ bool SpawnDetached(const std::vector<std::string>& args, int passFd) {
     }
     ::close(report[0]);
     return n == 0;
-#endif
+}
+
+bool StartWatchingThisProcess(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    const bool started = StartDetached(argv, fds[0]);
+    ::close(fds[0]);
+    if (!started) ::close(fds[1]);
+    return started; // the write end stays open until this process ends
+}
+
+bool StartProgramFile(const std::string& path, const std::string&) {
+    return StartDetached({path});
+}
+
+bool StartHiddenCommand(const std::string& commandLine) {
+    return StartDetached({"/bin/sh", "-c", commandLine});
+}
+
+// The desktop's programs and the window's stacking are the toolkit's here.
+bool StartCalculatorProgram() {
+    return false;
+}
+
+bool StartBrowserProgram() {
+    return false;
+}
+
+bool BringNativeWindowToFront(std::uintptr_t) {
+    return false;
+}
+
+bool IsTaskbarMenuRequest(const void*, std::uintptr_t) {
+    return false;
 }
