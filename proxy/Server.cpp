@@ -153,6 +153,33 @@ void ShutConnection(const httplib::Request& req) {
     }
 }
 
+bool IsPicturePath(const std::string& path) {
+    return path.starts_with("/pic/") || path.starts_with("/newrank/");
+}
+
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+// One draw for the ask-th request of path; what tells the draws of one
+// request apart.
+std::uint64_t PictureDraw(std::uint64_t seed, const std::string& path, std::uint32_t ask,
+                          std::uint64_t what) {
+    std::uint64_t h = 1469598103934665603ULL; // FNV-1a of the path
+    for (const unsigned char c : path) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return Mix(seed ^ Mix(h ^ Mix((static_cast<std::uint64_t>(ask) << 8) | what)));
+}
+
+std::string DelayRangeText(const Faults& f) {
+    return std::to_string(f.picture_delay_min_ms) + "-" + std::to_string(f.picture_delay_max_ms);
+}
+
 void SetPaths(std::set<std::string>& paths, const std::string& list) {
     paths.clear();
     for (auto& p : SplitList(list, ','))
@@ -174,6 +201,17 @@ bool SafeInfoValue(const std::string& v) {
 
 // ---------------------------------------------------------------- options
 
+bool ParseDelayRange(const std::string& text, int& min, int& max) {
+    const std::size_t dash = text.find('-');
+    const auto lo = ParseInt(std::string_view(text).substr(0, dash), 0, 600000);
+    const auto hi =
+        dash == std::string::npos ? lo : ParseInt(std::string_view(text).substr(dash + 1), 0, 600000);
+    if (!lo || !hi || *lo > *hi) return false;
+    min = static_cast<int>(*lo);
+    max = static_cast<int>(*hi);
+    return true;
+}
+
 std::string Usage() {
     return "Usage: velmora-proxy [OPTION]...\n"
            "Serves Velmora's signed catalogue requests from a generated sample catalogue.\n"
@@ -193,6 +231,12 @@ std::string Usage() {
            "  --stall-ms N             how long a stalled request is held (default 20000)\n"
            "  --fail-path PATH         answer PATH with 500 (repeatable)\n"
            "  --close-path PATH        close the connection on PATH without answer (repeatable)\n"
+           "  --picture-delay-ms MIN-MAX\n"
+           "                           delay every picture answer (/pic/, /newrank/) by a\n"
+           "                           draw from MIN to MAX ms, as a distant picture host\n"
+           "  --picture-fail-percent P\n"
+           "                           answer P % of the pictures with 503 (the draws come\n"
+           "                           from --seed, so a run repeats)\n"
            "  --log FILE               append every request line to FILE\n"
            "  --control                serve the control paths below (for tests: whoever\n"
            "                           reaches the port can then switch the faults)\n"
@@ -200,9 +244,9 @@ std::string Usage() {
            "  --version                print the name and version and exit\n"
            "\n"
            "With --control, the faults can be switched at run time:\n"
-           "  /control/faults?delay_ms=&delay=&stall=&fail=&close= (paths as comma lists;\n"
-           "  delay= limits the delay to its paths), /control/reset, /control/stats,\n"
-           "  /control/ping.\n";
+           "  /control/faults?delay_ms=&delay=&stall=&fail=&close=&picture_delay_ms=MIN-MAX&\n"
+           "  picture_fail_percent= (paths as comma lists; delay= limits the delay to its\n"
+           "  paths), /control/reset, /control/stats, /control/ping.\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, ProxyAction& action,
@@ -237,9 +281,9 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, ProxyAc
             continue;
         }
         static const std::set<std::string> valued = {
-            "--host",       "--port",           "--seed",     "--release-version", "--update-name",
-            "--update-url", "--update-archive", "--delay-ms", "--stall-ms",        "--stall-path",
-            "--fail-path",  "--close-path",     "--log"};
+            "--host",       "--port",           "--seed",     "--release-version",  "--update-name",
+            "--update-url", "--update-archive", "--delay-ms", "--stall-ms",         "--stall-path",
+            "--fail-path",  "--close-path",     "--log",      "--picture-delay-ms", "--picture-fail-percent"};
         if (!valued.contains(a)) {
             error = (a.starts_with('-') ? "unknown option: " : "unexpected argument: ") + a;
             return false;
@@ -280,7 +324,15 @@ bool ParseOptions(const std::vector<std::string>& args, ProxyOptions& o, ProxyAc
             o.faults.close_paths.insert(v);
         else if (a == "--log")
             o.log_path = v;
-        else {
+        else if (a == "--picture-delay-ms") {
+            if (!ParseDelayRange(v, o.faults.picture_delay_min_ms, o.faults.picture_delay_max_ms)) {
+                error = a + ": expected MIN-MAX (or one number) in ms, from 0 to 600000, MIN not above MAX";
+                return false;
+            }
+        } else if (a == "--picture-fail-percent") {
+            if (!number(a, v, 0, 100, n)) return false;
+            o.faults.picture_fail_percent = static_cast<int>(n);
+        } else {
             error = "unknown argument: " + a;
             return false;
         }
@@ -433,6 +485,31 @@ bool ProxyServer::ApplyFaults(const httplib::Request& req, httplib::Response& re
         res.status = 500;
         res.set_content("Internal Server Error\n", "text/plain; charset=utf-8");
         return true;
+    }
+    if ((f.picture_delay_max_ms > 0 || f.picture_fail_percent > 0) && IsPicturePath(req.path)) {
+        std::uint32_t ask = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // Bounded: made-up picture paths start the counts afresh.
+            if (m_pictureAsks.size() >= 100000 && !m_pictureAsks.count(req.path)) m_pictureAsks.clear();
+            ask = m_pictureAsks[req.path]++;
+        }
+        const auto span = static_cast<std::uint64_t>(f.picture_delay_max_ms - f.picture_delay_min_ms) + 1;
+        const int delay =
+            f.picture_delay_min_ms + static_cast<int>(PictureDraw(m_options.seed, req.path, ask, 1) % span);
+        if (delay > 0) {
+            std::unique_lock<std::mutex> lock(m_stopMutex);
+            m_stopCv.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_stopping; });
+        }
+        if (static_cast<int>(PictureDraw(m_options.seed, req.path, ask, 2) % 100) < f.picture_fail_percent) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_pictureFailures;
+            }
+            res.status = 503;
+            res.set_content("Service Unavailable\n", "text/plain; charset=utf-8");
+            return true;
+        }
     }
     return false;
 }
@@ -767,14 +844,33 @@ void ProxyServer::HandleControl(const httplib::Request& req, httplib::Response& 
         if (req.has_param("stall")) SetPaths(f.stall_paths, Param(req, "stall"));
         if (req.has_param("fail")) SetPaths(f.fail_paths, Param(req, "fail"));
         if (req.has_param("close")) SetPaths(f.close_paths, Param(req, "close"));
+        if (req.has_param("picture_delay_ms") &&
+            !ParseDelayRange(Param(req, "picture_delay_ms"), f.picture_delay_min_ms,
+                             f.picture_delay_max_ms)) {
+            res.status = 400;
+            res.set_content("picture_delay_ms: expected MIN-MAX from 0 to 600000\n",
+                            "text/plain; charset=utf-8");
+            return;
+        }
+        if (req.has_param("picture_fail_percent")) {
+            auto n = ParseInt(Param(req, "picture_fail_percent"), 0, 100);
+            if (!n) {
+                res.status = 400;
+                res.set_content("picture_fail_percent: expected 0 to 100\n", "text/plain; charset=utf-8");
+                return;
+            }
+            f.picture_fail_percent = static_cast<int>(*n);
+        }
         SetFaults(f);
         out = "delay_ms=" + std::to_string(f.delay_ms) + "\ndelay=" + JoinPaths(f.delay_paths) +
               "\nstall=" + JoinPaths(f.stall_paths) + "\nfail=" + JoinPaths(f.fail_paths) +
-              "\nclose=" + JoinPaths(f.close_paths) + "\n";
+              "\nclose=" + JoinPaths(f.close_paths) + "\npicture_delay_ms=" + DelayRangeText(f) +
+              "\npicture_fail_percent=" + std::to_string(f.picture_fail_percent) + "\n";
     } else if (what == "stats") {
         out = "count_visits=" + std::to_string(m_countVisits.load()) + "\n";
         out += "requests=" + std::to_string(m_requests.load()) + "\n";
         std::lock_guard<std::mutex> lock(m_mutex);
+        out += "picture_failures=" + std::to_string(m_pictureFailures) + "\n";
         for (const auto& [path, n] : m_hits)
             out += "hits " + path + "=" + std::to_string(n) + "\n";
     } else {

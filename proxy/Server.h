@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "VelmoraConfig.h"
@@ -36,7 +37,19 @@ struct Faults {
     std::set<std::string> stall_paths; // held without an answer for stall_ms, then closed
     std::set<std::string> fail_paths;  // answered with 500
     std::set<std::string> close_paths; // connection closed without an answer
+    // A distant picture host: every picture answer (/pic/, /newrank/) waits a
+    // uniform draw from [picture_delay_min_ms, picture_delay_max_ms], and
+    // picture_fail_percent of them fail with 503. The draws come from the
+    // catalogue seed, the path and how often it was asked, so a run repeats
+    // whatever order its requests arrive in, and a picture asked again is
+    // drawn anew.
+    int picture_delay_min_ms = 0;
+    int picture_delay_max_ms = 0;
+    int picture_fail_percent = 0;
 };
+
+// "MIN-MAX" or "N" (N-N) in milliseconds, 0 to 600000, MIN <= MAX.
+bool ParseDelayRange(const std::string& text, int& min, int& max);
 
 struct ProxyOptions {
     std::string host = "127.0.0.1";
@@ -127,9 +140,11 @@ private:
     int m_port = -1;
     std::thread m_thread;
 
-    mutable std::mutex m_mutex; // m_faults, m_hits, m_log
+    mutable std::mutex m_mutex; // m_faults, m_hits, m_pictureAsks, m_pictureFailures, m_log
     Faults m_faults;
     std::map<std::string, std::uint64_t> m_hits;
+    std::unordered_map<std::string, std::uint32_t> m_pictureAsks; // for the picture draws
+    std::uint64_t m_pictureFailures = 0;
     std::FILE* m_log = nullptr;
     std::atomic<std::uint64_t> m_countVisits{0};
     std::atomic<std::uint64_t> m_requests{0};

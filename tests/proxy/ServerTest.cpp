@@ -14,6 +14,7 @@
 
 #include "proxy/Catalogue.h"
 #include "proxy/Server.h"
+#include "proxy/Tables.h"
 #include "service/Request.h"
 #include "service/Taobao_Itemcats.h"
 #include "service/Taobao_Items.h"
@@ -491,6 +492,90 @@ TEST(ProxyServerOptions, FaultsOnDemandAndTheRequestLog) {
     std::filesystem::remove(log);
 }
 
+// A distant picture host: every picture waits at least the smallest delay, a
+// share of them fail with 503, the same seed fails the same asks, a picture
+// that failed can come on a later ask, and other paths answer as before.
+TEST(ProxyServerOptions, PictureHostDelaysAndFailsRepeatably) {
+    struct Run {
+        std::vector<int> statuses; // 20 pictures, then the same 20 again
+        std::string stats;
+    };
+    const auto run = [](std::uint64_t seed) {
+        ProxyOptions o;
+        o.port = 0;
+        o.seed = seed;
+        o.control = true;
+        o.faults.picture_delay_min_ms = 10;
+        o.faults.picture_delay_max_ms = 20;
+        o.faults.picture_fail_percent = 30;
+        ProxyServer s(o);
+        EXPECT_GT(s.Start(), 0);
+        httplib::Client client("127.0.0.1", s.port());
+        client.set_read_timeout(5);
+        Run r;
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < 20; ++i) {
+                const std::string path =
+                    "/pic/" + std::to_string(s.catalogue().items()[i].num_iid) + "_160x160.jpg";
+                const auto t0 = std::chrono::steady_clock::now();
+                const auto answer = client.Get(path);
+                EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(10)) << path;
+                r.statuses.push_back(answer ? answer->status : -1);
+            }
+        }
+        EXPECT_EQ(client.Get("/aobao/III/pindao.html")->status, 200) << "only pictures fail";
+        r.stats = client.Get("/control/stats")->body;
+        s.Stop();
+        return r;
+    };
+    const Run first = run(7);
+    EXPECT_EQ(run(7).statuses, first.statuses) << "the same seed, the same outcomes";
+    EXPECT_NE(run(8).statuses, first.statuses) << "another seed, other outcomes";
+
+    const auto failed = std::count(first.statuses.begin(), first.statuses.end(), 503);
+    EXPECT_EQ(std::count(first.statuses.begin(), first.statuses.end(), 200) + failed, 40);
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, 40);
+    EXPECT_NE(first.stats.find("picture_failures=" + std::to_string(failed) + "\n"), std::string::npos)
+        << first.stats;
+    bool cameLater = false;
+    for (std::size_t i = 0; i < 20; ++i)
+        cameLater = cameLater || (first.statuses[i] == 503 && first.statuses[20 + i] == 200);
+    EXPECT_TRUE(cameLater) << "a picture asked again is drawn anew";
+}
+
+// The picture host's faults switched at run time, credit icons included.
+TEST(ProxyServerOptions, PictureFaultsUnderControl) {
+    ProxyOptions o;
+    o.port = 0;
+    o.control = true;
+    ProxyServer s(o);
+    ASSERT_GT(s.Start(), 0);
+    httplib::Client client("127.0.0.1", s.port());
+    client.set_read_timeout(5);
+    const std::string picture = "/pic/" + std::to_string(s.catalogue().items()[0].num_iid) + "_sum.jpg";
+    const std::string icon = "/newrank/" + tables::CreditIcons()[0];
+    const struct {
+        const char* target;
+        int status;
+        int pictures; // what a picture and an icon answer afterwards
+    } steps[] = {
+        {"/control/faults?picture_fail_percent=100", 200, 503},
+        {"/control/faults?picture_fail_percent=0&picture_delay_ms=5-5", 200, 200},
+        {"/control/faults?picture_fail_percent=101", 400, 200},
+        {"/control/faults?picture_delay_ms=9-3", 400, 200},
+        {"/control/faults?picture_delay_ms=x", 400, 200},
+        {"/control/faults?picture_fail_percent=100", 200, 503},
+        {"/control/reset", 200, 200},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(client.Get(step.target)->status, step.status) << step.target;
+        EXPECT_EQ(client.Get(picture)->status, step.pictures) << step.target;
+        EXPECT_EQ(client.Get(icon)->status, step.pictures) << step.target;
+    }
+    EXPECT_EQ(s.faults().picture_delay_max_ms, 0) << "reset clears the picture faults";
+}
+
 // The control paths are there only with the control option; without it they
 // are unknown paths, and a request to them switches no fault on.
 TEST(ProxyServerOptions, ControlPathsOnlyWithTheControlOption) {
@@ -562,7 +647,21 @@ TEST(ProxyServerOptions, CommandLine) {
     EXPECT_EQ(o.faults.fail_paths, (std::set<std::string>{"/a", "/b"}));
     EXPECT_EQ(o.version, "v2.0");
     EXPECT_EQ(o.faults.delay_ms, 5);
+    EXPECT_EQ(o.faults.picture_delay_max_ms, 0) << "pictures are immediate by default";
+    ASSERT_TRUE(
+        ParseOptions({"--picture-delay-ms", "150-400", "--picture-fail-percent", "5"}, o, action, error));
+    EXPECT_EQ(o.faults.picture_delay_min_ms, 150);
+    EXPECT_EQ(o.faults.picture_delay_max_ms, 400);
+    EXPECT_EQ(o.faults.picture_fail_percent, 5);
+    ASSERT_TRUE(ParseOptions({"--picture-delay-ms", "250"}, o, action, error));
+    EXPECT_EQ(o.faults.picture_delay_min_ms, 250);
+    EXPECT_EQ(o.faults.picture_delay_max_ms, 250);
     for (const std::vector<std::string>& bad : {std::vector<std::string>{"--port", "70000"},
+                                                {"--picture-delay-ms", "400-150"},
+                                                {"--picture-delay-ms", "-5"},
+                                                {"--picture-delay-ms", "5-"},
+                                                {"--picture-delay-ms", "1-600001"},
+                                                {"--picture-fail-percent", "101"},
                                                 {"--port"},
                                                 {"--bogus", "1"},
                                                 {"--release-version", "v\"1"},
