@@ -44,7 +44,47 @@ TWebPage* TWebBrowser::NewPage() {
         if (IsShown(page) || page == m_writer->Target()) emit ProgressChange(progress, 100);
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) { PageLoadFinished(page, ok); });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            [this, page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                RendererEnded(page, status);
+            });
     return page;
+}
+
+void TWebBrowser::RendererEnded(TWebPage* page, QWebEnginePage::RenderProcessTerminationStatus status) {
+    if (m_closing || !m_pages || status == QWebEnginePage::NormalTerminationStatus) return;
+    if (!IsShown(page)) {
+        // A kept page out of sight: its document is gone with the renderer,
+        // so showing those bytes again writes them anew.
+        if (page != m_writer->Target()) page->Document().Forget();
+        return;
+    }
+    if (m_gaveUp) return;
+    const auto now = std::chrono::steady_clock::now();
+    m_quickRecoveries =
+        m_quickRecoveries > 0 && now - m_lastRecovery < QuickRendererEnd ? m_quickRecoveries + 1 : 1;
+    m_lastRecovery = now;
+    if (m_quickRecoveries > MaxQuickRecoveries) {
+        // Ends again at once, every time: the view stays empty rather than
+        // starting renderers without end.
+        m_gaveUp = true;
+        page->Document().Forget();
+        return;
+    }
+    // A new document on its way into another page shows in its place.
+    if (m_writer->Target() && m_writer->Target() != page) return;
+    const QByteArray bytes = page->Document().bytes;
+    if (page->HoldsGenerated() && !bytes.isEmpty()) {
+        page->Document().Forget();
+        m_writer->Write(page, bytes);
+    } else if (!m_location.isEmpty()) {
+        page->load(QUrl(m_location));
+    }
+}
+
+void TWebBrowser::NewContent() {
+    m_gaveUp = false;
+    m_quickRecoveries = 0;
 }
 
 void TWebBrowser::RegisterSchemes() {
@@ -56,6 +96,7 @@ QUrl TWebBrowser::DocumentBase() {
 }
 
 void TWebBrowser::Navigate(const QString& url) {
+    NewContent();
     LeaveDocument();
     m_hasDocument = true;
     m_location = url;
@@ -161,6 +202,7 @@ void TWebBrowser::KeepDocuments(int count) {
 }
 
 void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
+    NewContent();
     if (!m_gate.IsOpen()) {
         m_gate.RememberDocument(bytes);
         return;

@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QWebEnginePage>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,6 +75,17 @@ public:
     // page is let go (its renderer ends); the location stays.
     void ReleaseWhenLoaded();
 
+    // A renderer that ends (a crash, the out-of-memory killer) is recovered
+    // as a browser recovers a tab: the page shown gets its generated document
+    // written anew, or its remote page loaded again; a kept page loses its
+    // document and is written anew when shown. A renderer that ends again
+    // within QuickRendererEnd of its recovery counts towards
+    // MaxQuickRecoveries; past them the view stays empty until the program
+    // gives it something new.
+    static constexpr int MaxQuickRecoveries = 3;
+    static constexpr std::chrono::seconds QuickRendererEnd{10};
+    bool GaveUpRecovering() const { return m_gaveUp; }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -94,6 +107,8 @@ private:
     void PageLoadFinished(TWebPage* page, bool ok);
     void WriteCompleted();
     void LoadRemembered(); // what the gate held back
+    void RendererEnded(TWebPage* page, QWebEnginePage::RenderProcessTerminationStatus status);
+    void NewContent(); // the program gave the view something: recovery starts afresh
 
     TKeptPages* m_pages = nullptr; // none while the view is built or destroyed
     TDocumentWriter* m_writer = nullptr;
@@ -103,6 +118,9 @@ private:
     QUrl m_approved; // a routed link being followed: not asked about twice
     bool m_releaseWhenLoaded = false;
     bool m_closing = false; // the view is being destroyed
+    int m_quickRecoveries = 0;
+    std::chrono::steady_clock::time_point m_lastRecovery;
+    bool m_gaveUp = false;
 };
 
 // Shows a generated page (UTF-8 text) in the view; nothing without a document.
