@@ -85,9 +85,8 @@ void TDocumentWriter::WriteInPlace(TWebPage* page, const QByteArray& bytes) {
 void TDocumentWriter::Revisit(TWebPage* page) {
     Complete(); // an earlier write still loading its pictures is over
     m_target = nullptr;
-    page->runJavaScript(QStringLiteral("if (location.hash) history.replaceState(null, '', "
-                                       "location.href.split('#')[0]); window.scrollTo(0, 0);"),
-                        QWebEngineScript::ApplicationWorld);
+    static const QString showAgain = ScriptCall(ScriptFunction(QStringLiteral("show-again")), {});
+    page->runJavaScript(showAgain, QWebEngineScript::ApplicationWorld);
     emit Parsed(page);
     const quint64 serial = ++m_serial;
     emit WriteStarted();

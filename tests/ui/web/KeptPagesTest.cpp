@@ -5,9 +5,13 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "tests/support/LocalServer.h"
 #include "tests/support/QtTestUtil.h"
 #include "tests/ui/web/BrowserFixture.h"
 #include "ui/web/WebBrowser.h"
@@ -91,4 +95,46 @@ TEST_F(KeptFixture, LinksOfAKeptDocumentReachTheHook) {
     ASSERT_TRUE(WaitUntil([&] { return !seen.isEmpty(); }));
     EXPECT_EQ(seen, QStringList{QStringLiteral("http://velmora.local/05")});
     EXPECT_EQ(Marker(), QStringLiteral("a")) << "cancelled: the page stays";
+}
+
+// A picture that failed is asked for again when its kept document is shown
+// again, as a fresh document would ask for it; one that arrived is not.
+TEST_F(KeptFixture, AKeptDocumentAsksAgainForPicturesThatFailed) {
+    std::atomic<int> asked{0};
+    LocalServer server([&](const httplib::Request& req, httplib::Response& res) {
+        static const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=");
+        if (req.path == "/good.png") {
+            res.set_content(png.toStdString(), "image/png");
+            return;
+        }
+        // The first ask of the flaky picture fails, as a distant host's may.
+        if (asked++ == 0) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(png.toStdString(), "image/png");
+    });
+    const std::string page = TestPageHead + "<body><p id=marker>a</p><img id=flaky src=\"" + server.Base() +
+                             "/flaky.png\"><img id=good src=\"" + server.Base() +
+                             "/good.png\"></body></html>";
+    const auto arrived = [&](const char* id) {
+        return RunJs(view.get(), QStringLiteral("(function(){var i=document.getElementById('%1');"
+                                                "return i.complete ? i.naturalWidth : -1;})()")
+                                     .arg(QLatin1String(id)))
+            .toInt();
+    };
+    Write(page);
+    ASSERT_TRUE(WaitUntil([&] { return arrived("flaky") == 0 && arrived("good") == 1; }))
+        << "the first ask failed, the other picture arrived";
+    WriteAndMark("b");
+
+    Write(page);
+    ASSERT_TRUE(WaitUntil([&] { return arrived("flaky") == 1; })) << "the failed picture was not asked again";
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_EQ(arrived("good"), 1);
+    const std::vector<LocalServer::Request> requests = server.Requests();
+    const auto goodAsks = std::count_if(requests.begin(), requests.end(),
+                                        [](const LocalServer::Request& r) { return r.path == "/good.png"; });
+    EXPECT_EQ(goodAsks, 1) << "a picture that arrived is not asked again";
 }
