@@ -831,36 +831,27 @@ void ProxyServer::HandleControl(const httplib::Request& req, httplib::Response& 
         out = "ok\n";
     } else if (what == "faults") {
         Faults f = faults();
-        if (req.has_param("delay_ms")) {
-            auto n = ParseInt(Param(req, "delay_ms"), 0, 600000);
-            if (!n) {
-                res.status = 400;
-                res.set_content("delay_ms: expected 0 to 600000\n", "text/plain; charset=utf-8");
-                return;
-            }
-            f.delay_ms = static_cast<int>(*n);
-        }
+        // A value out of range answers 400 and changes nothing.
+        const auto refuse = [&res](const char* text) {
+            res.status = 400;
+            res.set_content(text, "text/plain; charset=utf-8");
+        };
+        const auto number = [&req](const char* name, std::int64_t hi, int& value) {
+            if (!req.has_param(name)) return true;
+            const auto n = ParseInt(Param(req, name), 0, hi);
+            if (n) value = static_cast<int>(*n);
+            return n.has_value();
+        };
+        if (!number("delay_ms", 600000, f.delay_ms)) return refuse("delay_ms: expected 0 to 600000\n");
         if (req.has_param("delay")) SetPaths(f.delay_paths, Param(req, "delay"));
         if (req.has_param("stall")) SetPaths(f.stall_paths, Param(req, "stall"));
         if (req.has_param("fail")) SetPaths(f.fail_paths, Param(req, "fail"));
         if (req.has_param("close")) SetPaths(f.close_paths, Param(req, "close"));
         if (req.has_param("picture_delay_ms") &&
-            !ParseDelayRange(Param(req, "picture_delay_ms"), f.picture_delay_min_ms,
-                             f.picture_delay_max_ms)) {
-            res.status = 400;
-            res.set_content("picture_delay_ms: expected MIN-MAX from 0 to 600000\n",
-                            "text/plain; charset=utf-8");
-            return;
-        }
-        if (req.has_param("picture_fail_percent")) {
-            auto n = ParseInt(Param(req, "picture_fail_percent"), 0, 100);
-            if (!n) {
-                res.status = 400;
-                res.set_content("picture_fail_percent: expected 0 to 100\n", "text/plain; charset=utf-8");
-                return;
-            }
-            f.picture_fail_percent = static_cast<int>(*n);
-        }
+            !ParseDelayRange(Param(req, "picture_delay_ms"), f.picture_delay_min_ms, f.picture_delay_max_ms))
+            return refuse("picture_delay_ms: expected MIN-MAX from 0 to 600000\n");
+        if (!number("picture_fail_percent", 100, f.picture_fail_percent))
+            return refuse("picture_fail_percent: expected 0 to 100\n");
         SetFaults(f);
         out = "delay_ms=" + std::to_string(f.delay_ms) + "\ndelay=" + JoinPaths(f.delay_paths) +
               "\nstall=" + JoinPaths(f.stall_paths) + "\nfail=" + JoinPaths(f.fail_paths) +
