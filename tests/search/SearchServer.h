@@ -1,7 +1,7 @@
 // A small affiliate search service on 127.0.0.1 (ephemeral port) for the search
 // workspace tests: answers built from what a test puts in, a failure switch, an
 // optional hold of every search or category answer, the search requests
-// received, and a shop of one item for every seller.
+// received, and a shop for every seller.
 #pragma once
 
 #include "tests/support/LocalServer.h"
@@ -36,6 +36,16 @@ public:
     void SetFirstTitle(std::string title) {
         std::lock_guard lock(m_mutex);
         m_firstTitle = std::move(title);
+    }
+    // The items of a search answer come from this many sellers in turn.
+    void SetSellers(int sellers) {
+        std::lock_guard lock(m_mutex);
+        m_sellers = sellers;
+    }
+    // Every shop answer holds this many items.
+    void SetShopItems(int items) {
+        std::lock_guard lock(m_mutex);
+        m_shopItems = items;
     }
     void Fail(bool on) {
         std::lock_guard lock(m_mutex);
@@ -109,11 +119,11 @@ private:
             for (int i = 0; i < m_items; ++i) {
                 const std::string id = page + "-" + std::to_string(i);
                 const std::string title = (i == 0 && !m_firstTitle.empty()) ? m_firstTitle : "Item " + id;
-                xml += "<taobaoke_item><nick>seller" + std::to_string(i % 3) + "</nick><title>" +
-                       XmlText(title) + "</title><price>1" + std::to_string(i) +
-                       ".00</price><pic_url>http://pic.example/" + id +
-                       "</pic_url><click_url>http://click.example/" + id +
-                       "</click_url><shop_click_url>http://shop.example/" + std::to_string(i % 3) +
+                const std::string seller = std::to_string(i % m_sellers);
+                xml += "<taobaoke_item><nick>seller" + seller + "</nick><title>" + XmlText(title) +
+                       "</title><price>1" + std::to_string(i) + ".00</price><pic_url>http://pic.example/" +
+                       id + "</pic_url><click_url>http://click.example/" + id +
+                       "</click_url><shop_click_url>http://shop.example/" + seller +
                        "</shop_click_url><seller_credit_score>" + std::to_string(i % 20 + 1) +
                        "</seller_credit_score><item_location>杭州</item_location><volume>" +
                        std::to_string(i) + "</volume></taobaoke_item>";
@@ -128,10 +138,14 @@ private:
                        "<parent_cid>0</parent_cid></item_cat>";
             xml += "</item_cats></itemcats_get_response>";
         } else if (req.path == "/aobao/tb_items.php") {
-            xml += "<items_get_response><total_results>1</total_results><items><item><title>Shop item</title>"
-                   "<price>12.00</price><num_iid>1</num_iid><pic_url>http://pic.example/shop</pic_url>"
-                   "<volume>0</volume><location><city>杭州</city><state>浙江</state></location></item>"
-                   "</items></items_get_response>";
+            xml += "<items_get_response><total_results>" + std::to_string(m_shopItems) +
+                   "</total_results><items>";
+            for (int i = 0; i < m_shopItems; ++i)
+                xml += "<item><title>Shop item</title><price>12.00</price><num_iid>" + std::to_string(i + 1) +
+                       "</num_iid><pic_url>http://pic.example/shop" + std::to_string(i) +
+                       "</pic_url><volume>0</volume><location><city>杭州</city><state>浙江</state></location>"
+                       "</item>";
+            xml += "</items></items_get_response>";
         } else {
             res.status = 404;
             return;
@@ -144,6 +158,8 @@ private:
     std::string m_total = "100";
     int m_items = 40;
     std::string m_firstTitle;
+    int m_sellers = 3;
+    int m_shopItems = 1;
     bool m_fail = false;
     bool m_held = false;
     bool m_categoriesHeld = false;

@@ -30,7 +30,9 @@
 #include "search/SearchWorkspace.h"
 #include "search/TabKey.h"
 #include "tests/search/SearchServer.h"
+#include "tests/support/PictureDetour.h"
 #include "tests/support/WindowFixture.h"
+#include "ui/MyScrollBar.h"
 #include "ui/web/WebBrowser.h"
 
 namespace {
@@ -153,6 +155,35 @@ protected:
         for (int i = 0; i < 10000 && !g_searchIdle; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return g_searchIdle;
+    }
+
+    // With the pictures held back: the view shows `count` elements matching
+    // `items`, and the bar measures that page before any picture arrives
+    // (enabled over a page taller than the view, `tall`, disabled otherwise).
+    void ExpectMeasuredBeforePictures(const char* view, const char* bar, const char* items, int count,
+                                      bool tall, const std::string& what) {
+        TWebBrowser* v = View(view);
+        auto* b = Find<TMyScrollBar>(bar);
+        ASSERT_TRUE(v && b);
+        const QString counted = QStringLiteral("document.querySelectorAll('%1').length").arg(items);
+        ASSERT_TRUE(WaitUntil([&] { return RunJs(v, counted).toInt() == count; })) << what;
+        EXPECT_TRUE(
+            RunJs(v, "Array.prototype.some.call(document.images, function (i) { return !i.complete; })")
+                .toBool())
+            << what << ": its pictures should still be on their way";
+        int height = 0;
+        const bool measured = WaitUntil(
+            [&] {
+                height = RunJs(v, "document.body.scrollHeight").toInt();
+                const int page = v->ViewHeight();
+                return height > page ? b->isEnabled() && b->Max() == height && b->PageSize() == page
+                                     : !b->isEnabled();
+            },
+            3000);
+        EXPECT_EQ(height > v->ViewHeight(), tall) << what;
+        EXPECT_TRUE(measured) << what << ": page " << height << " px in a view of " << v->ViewHeight()
+                              << " px, bar " << (b->isEnabled() ? "enabled" : "disabled") << " to "
+                              << b->Max() << " over " << b->PageSize();
     }
 
     SearchServer server;
@@ -713,3 +744,73 @@ TEST_F(SearchWidget, FirstSearchRunsBesideTheCategoryRequest) {
 }
 
 } // namespace
+
+// Pictures from a host that has not answered: each view's bar measures the
+// new page as soon as it is written, a long page after a short one and a
+// short one after a long, without waiting for the pictures.
+TEST_F(SearchWidget, BarsMeasureANewPageBeforeItsPictures) {
+    LocalServer pictures([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    pictures.Hold();
+    const PictureDetour detour(pictures.Base());
+    form->show();
+    const struct {
+        int count;
+        bool tall;
+    } steps[] = {{1, false}, {40, true}, {1, false}}; // after the start page's 40 items
+
+    size_t searches = 1;
+    for (const auto& step : steps) {
+        server.SetResults(100, step.count);
+        SearchFor(QStringLiteral("results %1 %2").arg(step.count).arg(searches));
+        ASSERT_TRUE(WaitForSearches(++searches));
+        ExpectMeasuredBeforePictures("web", "ScrollBar", "div.div_pic", step.count, step.tall,
+                                     "result page of " + std::to_string(step.count));
+    }
+
+    ClickTab(Find<QTabWidget>("bsSkinNotebook1")->tabBar(), 1);
+    server.SetResults(100, 40);
+    for (const auto& step : steps) {
+        server.SetSellers(step.count);
+        SearchFor(QStringLiteral("sellers %1 %2").arg(step.count).arg(searches));
+        ASSERT_TRUE(WaitForSearches(++searches));
+        ExpectMeasuredBeforePictures("web2", "ScrollBar2", "div.item", step.count, step.tall,
+                                     "seller list of " + std::to_string(step.count));
+    }
+
+    server.SetSellers(3);
+    SearchFor(QStringLiteral("three sellers"));
+    ASSERT_TRUE(WaitForSearches(++searches));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return RunJs(View("web2"), "document.querySelectorAll('div.item').length").toInt() == 3; }));
+    int seller = 0;
+    for (const auto& step : steps) {
+        server.SetShopItems(step.count);
+        ASSERT_TRUE(ClickElement(View("web2"), "div.item", seller++));
+        ExpectMeasuredBeforePictures("webShop", "MyScrollBar1", "div.div_pic", step.count, step.tall,
+                                     "shop of " + std::to_string(step.count));
+    }
+}
+
+// While the next result page is written into a page out of sight, the page
+// on screen stays where the shopper scrolled it; the new one starts at its top.
+TEST_F(SearchWidget, ThePageShownStaysPutWhileTheNextIsWritten) {
+    LocalServer pictures([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    pictures.Hold();
+    const PictureDetour detour(pictures.Base());
+    form->show();
+    auto* bar = Find<TMyScrollBar>("ScrollBar");
+    TWebBrowser* web = View("web");
+    ASSERT_TRUE(WaitUntil([&] { return bar->isEnabled(); })) << "the start page of 40 items is measured";
+    for (int i = 0; i < 3; ++i)
+        bar->ScrollDown();
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(web, "window.scrollY").toInt() == 240; }));
+    QWebEnginePage* old = web->View()->page();
+
+    SearchFor(QStringLiteral("next"));
+    ASSERT_TRUE(WaitForSearches(2));
+    ASSERT_TRUE(WaitUntil([&] { return web->View()->page() != old; })) << "the new page is shown";
+    ASSERT_TRUE(WaitUntil([&] { return bar->isEnabled(); }));
+    EXPECT_EQ(RunJs(old, "window.scrollY").toInt(), 240) << "the page left was scrolled";
+    EXPECT_EQ(RunJs(web, "window.scrollY").toInt(), 0);
+    EXPECT_EQ(bar->Position(), 0);
+}

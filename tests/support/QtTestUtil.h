@@ -22,18 +22,23 @@
 // Evaluates a script in the page's own world and waits for its value.
 // An answer that comes after the wait gave up lands in the shared state, not
 // in a stack frame that is gone.
-inline QVariant RunJs(TWebBrowser* view, const QString& script) {
+inline QVariant RunJs(QWebEnginePage* page, const QString& script) {
     struct Answer {
         QVariant value;
         bool done = false;
     };
     auto answer = std::make_shared<Answer>();
-    view->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& v) {
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& v) {
         answer->value = v;
         answer->done = true;
     });
     WaitUntil([&] { return answer->done; });
     return answer->value;
+}
+
+// The same in the page the view shows.
+inline QVariant RunJs(TWebBrowser* view, const QString& script) {
+    return RunJs(view->View()->page(), script);
 }
 
 // Waits until the page shown has settled: it is complete, its pictures are

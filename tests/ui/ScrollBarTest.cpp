@@ -1,11 +1,14 @@
 // The browser-linked scrollbar against real pages.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 
 #include <memory>
 #include <vector>
 
+#include "tests/support/LocalServer.h"
 #include "tests/support/QtTestUtil.h"
 #include "ui/MyScrollBar.h"
 #include "ui/web/WebBrowser.h"
@@ -142,6 +145,34 @@ TEST_F(ScrollFixture, NewPageWithoutResetKeepsThePosition) {
     EXPECT_EQ(PageOffset(), 0); // the new page starts at its top
     bar->ScrollDown();
     EXPECT_TRUE(WaitUntil([&] { return PageOffset() == 80; })); // moved by the difference only
+}
+
+// Pictures without a size of their own make the page taller as they arrive:
+// the bar follows each while the page is still loading the others.
+TEST_F(ScrollFixture, FollowsThePageAsItsPicturesArrive) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(10, 1500, QImage::Format_RGB32).save(&buffer, "PNG");
+    const std::string tall(png.constData(), static_cast<size_t>(png.size()));
+    LocalServer arriving(
+        [&](const httplib::Request&, httplib::Response& res) { res.set_content(tall, "image/png"); });
+    arriving.Hold();
+    LocalServer never;
+    never.Stall();
+
+    WriteHtml(view, "<body scroll=\"no\" style=\"margin:0\"><p>text first</p><img src=\"" + arriving.Base() +
+                        "/tall.png\"><img src=\"" + never.Base() + "/never.png\"></body>");
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(view, "document.images.length").toInt() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return !bar->isEnabled(); })) << "the text alone fits the view";
+    arriving.Release();
+    ASSERT_TRUE(WaitUntil([&] { return RunJs(view, "document.images[0].complete").toBool(); }));
+    const int height = RunJs(view, "document.body.scrollHeight").toInt();
+    ASSERT_GT(height, 1500);
+    EXPECT_TRUE(WaitUntil([&] { return bar->isEnabled() && bar->Max() == height; }, 3000))
+        << "bar " << bar->Max() << " for a page of " << height;
+    EXPECT_FALSE(RunJs(view, "document.images[1].complete").toBool()) << "the page is still loading";
+    host.reset(); // the view lets go of the stalled picture before its server goes
 }
 
 TEST(ScrollBarWithoutDocument, UpdateRangeEndsEnabledAtZero) {

@@ -27,6 +27,7 @@ const QString& ReportToken() {
 }
 
 constexpr QLatin1String ParsedReport("parsed");
+constexpr QLatin1String HeightReport("height");
 
 const QString& WriteFunction() {
     static const QString function = ScriptFunction(QStringLiteral("write-in-place"));
@@ -51,6 +52,10 @@ void TDocumentWriter::Attach(TWebPage* page) {
         ScriptCall(ScriptFunction(QStringLiteral("report-parsed")), {ReportToken() + ParsedReport});
     page->scripts().insert(
         UserScript(QStringLiteral("velmora-parsed"), parsed, QWebEngineScript::DocumentReady));
+    static const QString watchHeight =
+        ScriptCall(ScriptFunction(QStringLiteral("watch-height")), {ReportToken() + HeightReport});
+    page->scripts().insert(
+        UserScript(QStringLiteral("velmora-watch-height"), watchHeight, QWebEngineScript::DocumentCreation));
     connect(page, &TWebPage::Reported, this,
             [this, page](const QString& report) { ReadReport(page, report); });
 }
@@ -60,7 +65,8 @@ void TDocumentWriter::Write(TWebPage* page, const QByteArray& bytes) {
     document.bytes = bytes;
     document.parsed = false;
     m_target = page;
-    if (document.writable && g_inPlaceWrites && document.writes < WritesPerDocument) {
+    m_inPlace = document.writable && g_inPlaceWrites && document.writes < WritesPerDocument;
+    if (m_inPlace) {
         ++document.writes;
         WriteInPlace(page, bytes);
         return;
@@ -73,7 +79,6 @@ void TDocumentWriter::Write(TWebPage* page, const QByteArray& bytes) {
 void TDocumentWriter::WriteInPlace(TWebPage* page, const QByteArray& bytes) {
     Complete(); // a write still loading its pictures is over
     const quint64 serial = ++m_serial;
-    emit WriteStarted();
     const QString call = ScriptCall(
         WriteFunction(), {QString::fromLatin1(bytes.toBase64()), ReportToken(), static_cast<double>(serial)});
     page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, page, serial](const QVariant&) {
@@ -89,7 +94,6 @@ void TDocumentWriter::Revisit(TWebPage* page) {
     page->runJavaScript(showAgain, QWebEngineScript::ApplicationWorld);
     emit Parsed(page);
     const quint64 serial = ++m_serial;
-    emit WriteStarted();
     QTimer::singleShot(0, this, [this, serial] {
         if (serial == m_serial) Complete();
     });
@@ -123,6 +127,10 @@ void TDocumentWriter::MarkParsed(TWebPage* page) {
 void TDocumentWriter::ReadReport(TWebPage* page, const QString& report) {
     if (report == ParsedReport) {
         if (page == m_target) MarkParsed(page);
+        return;
+    }
+    if (report == HeightReport) {
+        emit HeightChanged(page);
         return;
     }
     Settle(page, report.toULongLong());

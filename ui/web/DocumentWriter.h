@@ -37,11 +37,14 @@ public:
     void Discard(const TWebPage* page);
     // The page the latest write goes into, until it is parsed there.
     TWebPage* Target() const { return m_target; }
+    // The latest write goes into the document the target holds (else it
+    // loads a new document there).
+    bool TargetWrittenInPlace() const { return m_target && m_inPlace; }
 
 signals:
-    void WriteStarted();         // a write in place began (or a revisit)
-    void Parsed(TWebPage* page); // the latest write is parsed in the page: show it
-    void Completed();            // the latest write is complete, pictures included
+    void Parsed(TWebPage* page);        // the latest write is parsed in the page: show it
+    void Completed();                   // the latest write is complete, pictures included
+    void HeightChanged(TWebPage* page); // the height of the page's generated document changed
 
 private:
     void WriteInPlace(TWebPage* page, const QByteArray& bytes);
@@ -51,6 +54,7 @@ private:
     void Complete();                             // reports the pending write complete, once
 
     TWebPage* m_target = nullptr;
+    bool m_inPlace = false;  // see TargetWrittenInPlace()
     quint64 m_serial = 0;    // writes in place and revisits issued
     quint64 m_completed = 0; // the last of them reported complete
 };

@@ -16,9 +16,11 @@
 
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
     m_writer = new TDocumentWriter(this);
-    connect(m_writer, &TDocumentWriter::WriteStarted, this, [this] { emit ProgressChange(0, 100); });
-    connect(m_writer, &TDocumentWriter::Parsed, this, &TWebBrowser::ShowPage);
+    connect(m_writer, &TDocumentWriter::Parsed, this, &TWebBrowser::DocumentParsed);
     connect(m_writer, &TDocumentWriter::Completed, this, &TWebBrowser::WriteCompleted);
+    connect(m_writer, &TDocumentWriter::HeightChanged, this, [this](TWebPage* page) {
+        if (IsShown(page) && !AwaitsDocument(page)) emit ProgressChange(0, 100);
+    });
     m_pages = new TKeptPages(this, [this] { return NewPage(); });
     connect(m_pages, &TKeptPages::Discarding, m_writer, &TDocumentWriter::Discard);
 }
@@ -41,7 +43,7 @@ TWebPage* TWebBrowser::NewPage() {
         if (IsShown(page) && !url.isEmpty()) m_location = url.toString();
     });
     connect(page, &QWebEnginePage::loadProgress, this, [this, page](int progress) {
-        if (IsShown(page) || page == m_writer->Target()) emit ProgressChange(progress, 100);
+        if (IsShown(page) && !AwaitsDocument(page)) emit ProgressChange(progress, 100);
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool ok) { PageLoadFinished(page, ok); });
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
@@ -169,8 +171,17 @@ void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done)
 
 void TWebBrowser::ScrollBy(int dx, int dy) {
     if (!m_hasDocument || !m_gate.IsOpen()) return;
-    m_pages->Current()->runJavaScript(QStringLiteral("window.scrollBy(%1,%2)").arg(dx).arg(dy),
-                                      QWebEngineScript::ApplicationWorld);
+    // A scroll asked for while a new document is on its way is for that
+    // document: the one still on screen stays where the user left it. A
+    // document written in place takes it once written (the page runs scripts
+    // in order); one loading anew starts at its top.
+    TWebPage* page = m_pages->Current();
+    if (TWebPage* target = m_writer->Target(); target && AwaitsDocument(target)) {
+        if (!m_writer->TargetWrittenInPlace()) return;
+        page = target;
+    }
+    page->runJavaScript(QStringLiteral("window.scrollBy(%1,%2)").arg(dx).arg(dy),
+                        QWebEngineScript::ApplicationWorld);
 }
 
 void TWebBrowser::Open(const QString& url) {
@@ -224,6 +235,20 @@ void TWebBrowser::LoadDocumentBytes(const QByteArray& bytes) {
 
 bool TWebBrowser::IsShown(const TWebPage* page) const {
     return m_pages && page == m_pages->Current();
+}
+
+bool TWebBrowser::AwaitsDocument(const TWebPage* page) const {
+    // Until then the page still shows the document before it, which is not
+    // the one to measure (nor to scroll back to its top).
+    const TPageDocument& document = page->Document();
+    return !document.bytes.isEmpty() && !document.parsed;
+}
+
+void TWebBrowser::DocumentParsed(TWebPage* page) {
+    ShowPage(page);
+    // The new document is laid out and on screen, its pictures still on
+    // their way: what measures the page measures it now.
+    if (IsShown(page)) emit ProgressChange(0, 100);
 }
 
 void TWebBrowser::ShowPage(TWebPage* page) {

@@ -92,13 +92,20 @@ protected:
 signals:
     void BeforeNavigate2(const QString& url, bool* cancel);
     void DocumentComplete(const QString& url);
+    // While a document loads: a generated one once it is parsed and shown
+    // (its first layout, before its pictures), again whenever its height
+    // changes as they arrive, and at its completion (progress -1 when over).
+    // Nothing while a new document is on its way and the old one still shown.
     void ProgressChange(int progress, int progressMax);
 
 private:
     TWebPage* NewPage(); // a page set up for this view, not shown
     bool IsShown(const TWebPage* page) const;
     void ShowPage(TWebPage* page); // on top, its address the location
-    void LeaveDocument();          // a new document is on its way into the page shown
+    void DocumentParsed(TWebPage* page);
+    // A generated document given to the page is not parsed there yet.
+    bool AwaitsDocument(const TWebPage* page) const;
+    void LeaveDocument(); // a new document is on its way into the page shown
     bool AcceptNavigation(TWebPage* page, const QUrl& url);
     void RouteLink(TWebPage* page, const QUrl& target);
     bool HookAllows(const QUrl& url);    // BeforeNavigate2 did not cancel it

@@ -3,10 +3,10 @@
 // decoded as GB18030 by the engine's own decoder (as a load with that charset
 // decodes them) and parsed by document.open/write/close, so inline scripts run
 // and the page's style and quirks mode come from its own text. document.open
-// drops every listener, so the link router and the scroll="no" style, which
-// the engine applies only to new documents, are called again here. The page
-// reports its completion (pictures loaded) on the console as token + serial,
-// a token page text cannot know.
+// drops every listener, so the link router, the scroll="no" style and the
+// height watch, which the engine applies only to new documents, are called
+// again here. The page reports its completion (pictures loaded) on the
+// console as token + serial, a token page text cannot know.
 (function (data, token, serial) {
   var bin = atob(data), n = bin.length, bytes = new Uint8Array(n);
   for (var i = 0; i < n; ++i) bytes[i] = bin.charCodeAt(i);
@@ -24,6 +24,7 @@
     velmoraStyleScrollNo();
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', style); else style();
+  velmoraWatchHeight();
   // Complete once its pictures are: a document written over a loaded one
   // may report readyState "complete" at once, before they have arrived.
   var done = function () { console.log(token + serial); };
