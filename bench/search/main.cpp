@@ -1,6 +1,6 @@
 // Times the search workspace in the real window (offscreen) against the
 // reference proxy, and can save a picture of a result page in both modes.
-//   bench_search [--screenshots DIR] [--rounds N] [--reload] [--no-keep]
+//   bench_search [--screenshots DIR] [--rounds N] [--reload] [--no-keep] [--distant]
 // --reload loads a new document for every write (the path before writes into
 // the document in place), --no-keep writes every document into the page shown
 // (the path before the result view kept documents), for comparison in the
@@ -10,8 +10,16 @@
 // notification (the window's load event: pictures loaded); "painted" is the
 // paint stamp of bench/support/PaintStamp.h. Both paths are measured the same
 // way.
+//
+// --distant serves the pictures as a distant host does (each one 150-400 ms
+// late, one in twenty answered 503) and prints its figures as "network.*"
+// instead of "search.*". It also times what such a host makes visible: the
+// search answer to the new page's text painted (and whether the bar's range
+// then fits the page), and every renderer on screen killed to every view
+// painted again; its UI stall covers the whole round.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
@@ -21,9 +29,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "bench/support/CreditIconPort.h"
@@ -37,42 +49,141 @@
 #include "tests/support/WindowDriver.h"
 #include "ui/Application.h"
 #include "ui/Messages.h"
+#include "ui/MyScrollBar.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
+#include "ui/web/WebPage.h"
 
 namespace {
 
+using bench::ArmFrameStamp;
 using bench::ArmPaintStamp;
+using bench::WaitForFrameStamp;
 using bench::WaitForPaintStamp;
 using bench::WallMs;
 
 constexpr int WaitMs = 20000; // for a search, a switch or the first page
 
-// Time of the completion message's arrival at the window.
+// Time of the completion message's arrival at the window, on the window's
+// clock and on the wall clock of the paint stamps.
 class DoneWatch : public QObject {
 public:
     qint64 at = -1;
+    double wall = 0;
     QElapsedTimer* clock = nullptr;
     bool eventFilter(QObject*, QEvent* e) override {
-        if (EventMessage(e) == WM_SEARCH_DONE) at = clock->nsecsElapsed();
+        if (EventMessage(e) == WM_SEARCH_DONE) {
+            at = clock->nsecsElapsed();
+            wall = WallMs();
+        }
         return false;
     }
 };
 
+// The figures' names begin with "search." or, with --distant, "network.".
+std::string Prefix = "search.";
+
 struct Figures {
     std::vector<double> ms;
     void Add(double v) { ms.push_back(v); }
-    // The line for people, then the figures "search.<name>_median" and
-    // "search.<name>_max".
+    // The line for people, then the figures "<prefix><name>_median" and
+    // "<prefix><name>_max".
     void Print(const std::string& name, const char* what) const {
         if (ms.empty()) return;
         std::vector<double> s = ms;
         std::sort(s.begin(), s.end());
         std::printf("%-38s n=%zu median %.1f ms  max %.1f ms\n", what, s.size(), s[s.size() / 2], s.back());
-        bench::Figure("search." + name + "_median", s[s.size() / 2], "ms");
-        bench::Figure("search." + name + "_max", s.back(), "ms");
+        bench::Figure(Prefix + name + "_median", s[s.size() / 2], "ms");
+        bench::Figure(Prefix + name + "_max", s.back(), "ms");
     }
 };
+
+TWebPage* ShownPage(const TWebBrowser* view) {
+    return static_cast<TWebPage*>(view->View()->page());
+}
+
+// The first measurement of the result view's bar after the search answer at
+// which the page shown holds the new document: the bar as it was then, and
+// the frame stamp armed in that page at that moment.
+struct TextPaint {
+    bool watching = false;
+    QByteArray before; // the document shown before the search
+    bool seen = false;
+    QPointer<QWebEnginePage> page;
+    int mark = 0;
+    bool barEnabled = false;
+    int barMax = 0;
+    int barPageSize = 0;
+    int viewHeight = 0;
+};
+
+// The views on screen with a renderer, their renderers killed at once, and
+// the time until every one of them has painted its page again (wall ms from
+// the kill to the last view's frame stamp); 0 when one did not come back.
+// `killed` names the views and counts the renderers, for people.
+double KillRenderers(const QWidget& window, int& frameMark, std::string& killed) {
+    struct Watched {
+        TWebBrowser* view = nullptr;
+        bool ended = false; // the page shown at the kill reported its renderer's end
+        bool armed = false;
+        QPointer<QWebEnginePage> page;
+        int mark = 0;
+    };
+    std::vector<Watched> views;
+    std::set<qint64> pids;
+    for (TWebBrowser* view : window.findChildren<TWebBrowser*>()) {
+        if (!view->isVisible() || !view->View()->page()->renderProcessPid()) continue;
+        views.emplace_back();
+        views.back().view = view;
+        pids.insert(view->View()->page()->renderProcessPid());
+    }
+    std::map<const TWebBrowser*, TMyScrollBar*> bars;
+    for (TMyScrollBar* bar : window.findChildren<TMyScrollBar*>())
+        if (bar->m_web) bars[bar->m_web] = bar;
+    if (views.empty()) return 0;
+    killed.clear();
+    for (const Watched& w : views)
+        killed += w.view->objectName().toStdString() + " ";
+    killed += "on " + std::to_string(pids.size()) + " renderer(s)";
+
+    QObject scope; // the connections below end with it
+    for (Watched& w : views) {
+        // Back once the view reports the page again (its load completed, or
+        // its bar measured it) with a renderer and, for a written page, its
+        // document parsed; the stamp is armed in the page shown then.
+        auto back = [&w, &frameMark] {
+            if (!w.ended || w.armed) return;
+            TWebPage* page = ShownPage(w.view);
+            if (!page->renderProcessPid() || (page->HoldsGenerated() && !page->Document().parsed)) return;
+            w.armed = true;
+            w.page = page;
+            w.mark = ++frameMark;
+            ArmFrameStamp(page, w.mark);
+        };
+        QObject::connect(w.view->View()->page(), &QWebEnginePage::renderProcessTerminated, &scope,
+                         [&w] { w.ended = true; });
+        QObject::connect(w.view, &TWebBrowser::DocumentComplete, &scope, back);
+        if (bars.count(w.view)) QObject::connect(bars[w.view], &TMyScrollBar::RangeUpdated, &scope, back);
+    }
+    const double killedAt = WallMs();
+    for (qint64 pid : pids)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    const bool allBack = WaitUntil(
+        [&] { return std::all_of(views.begin(), views.end(), [](const Watched& w) { return w.armed; }); },
+        WaitMs);
+    double last = 0;
+    for (const Watched& w : views) {
+        const double at = w.armed && w.page ? WaitForFrameStamp(w.page, w.mark, 5000).at : 0;
+        if (at <= 0) {
+            std::fprintf(stderr, "view %s did not paint again after its renderer was killed%s\n",
+                         qPrintable(w.view->objectName()),
+                         w.view->GaveUpRecovering() ? " (it gave up recovering)" : "");
+            return 0;
+        }
+        last = std::max(last, at - killedAt);
+    }
+    return allBack ? last : 0;
+}
 
 } // namespace
 
@@ -86,6 +197,10 @@ int main(int argc, char** argv) {
     bool keep = true;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--no-keep") keep = false;
+    bool distant = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--distant") distant = true;
+    if (distant) Prefix = "network.";
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--screenshots")
             shots = argv[++i];
@@ -94,10 +209,18 @@ int main(int argc, char** argv) {
     }
 
     const int iconPort = bench::CreditIconPort();
-    ProxyProcess proxy({"--control"}, iconPort); // its control path sets the search delay
+    // Its control path sets the search delay. A distant picture host answers
+    // late and now and then not at all; the fixed seed makes every run draw
+    // the same delays and failures.
+    std::vector<std::string> proxyArgs = {"--control"};
+    if (distant)
+        proxyArgs.insert(proxyArgs.end(),
+                         {"--picture-delay-ms", "150-400", "--picture-fail-percent", "5", "--seed", "1"});
+    ProxyProcess proxy(proxyArgs, iconPort);
     HttpClient control;
     auto setDelay = [&](int ms) {
-        // The search answer only: pictures come at once, as from a nearby cache.
+        // The search answer only: the pictures keep their own delays (none
+        // unless distant).
         control.Get(proxy.baseUrl() + "/control/faults?delay_ms=" + std::to_string(ms) +
                     "&delay=/aobao/tbk_items.php");
     };
@@ -115,6 +238,7 @@ int main(int argc, char** argv) {
     auto* region = FindIn<QComboBox>(form, "bsSkinComboBox3");
     auto* displayMode = FindIn<QComboBox>(form, "bsSkinComboBox4");
     auto* tabs = FindIn<QTabBar>(form, "bsSkinTabControl1");
+    auto* bar = FindIn<TMyScrollBar>(form, "ScrollBar");
     if (!keep) web->KeepDocuments(0);
     form.show();
     DoneWatch watch;
@@ -128,6 +252,21 @@ int main(int argc, char** argv) {
     });
     // The paint stamp of the document completed last; wall ms.
     auto painted = [&] { return WaitForPaintStamp(web->View()->page(), mark); };
+    int frameMark = 0; // the frame stamps' own serials: `mark` stays the paint stamp's
+    TextPaint text;
+    QObject::connect(bar, &TMyScrollBar::RangeUpdated, [&] {
+        if (!text.watching || text.seen || watch.at < 0) return;
+        TWebPage* page = ShownPage(web);
+        if (!page->Document().parsed || page->Document().bytes == text.before) return;
+        text.seen = true;
+        text.page = page;
+        text.mark = ++frameMark;
+        text.barEnabled = bar->isEnabled();
+        text.barMax = bar->Max();
+        text.barPageSize = bar->PageSize();
+        text.viewHeight = web->ViewHeight();
+        ArmFrameStamp(page, text.mark);
+    });
     auto idle = [&] { return SearchIdle(form); };
     if (!WaitUntil([&] { return tabs->count() == 1 && idle(); }, WaitMs)) {
         std::fprintf(stderr, "first search did not finish\n");
@@ -138,6 +277,11 @@ int main(int argc, char** argv) {
     // The words come round again every six rounds, with the same items and
     // the same display mode: from then on the engine has their pictures.
     Figures searchPaintNew, searchPaintSeen;
+    // Distant only: the answer to the text painted, the renderers' recovery,
+    // the longest stall over the whole round.
+    Figures textPaint, recovery, stallRound;
+    int rangeRight = 0;
+    std::string killed; // the views whose renderers the last round killed
     // Words every sample catalogue has many titles with: a word that finds
     // nothing would open the not-found box and hold the benchmark.
     const char* words[] = {"包邮", "特价", "正品", "热卖", "限量", "现货"};
@@ -156,6 +300,9 @@ int main(int argc, char** argv) {
         ticker.start(1);
         watch.at = -1;
         loadedAt = -1;
+        text = TextPaint();
+        text.before = ShownPage(web)->Document().bytes;
+        text.watching = distant;
         keyword->setEditText(QString::fromUtf8(words[(r + 6) % 6]));
         highPrice->setValue(999999999 - r); // every round a new search, not a known tab
         region->setCurrentIndex(0);
@@ -167,11 +314,33 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "search %d did not finish\n", r);
             return 1;
         }
-        ticker.stop();
+        if (!distant) ticker.stop(); // a distant round keeps it through the switches and the recovery
+        stall.Add(longest / 1e6);
         setDelay(0);
         answered.Add((watch.at - clicked) / 1e6 - 150);
         done.Add((loadedAt - watch.at) / 1e6);
-        stall.Add(longest / 1e6);
+        if (distant) {
+            // The bar's measurement of the new page may come after the load.
+            WaitUntil([&] { return text.seen; }, WaitMs);
+            const bench::FrameStamp frame =
+                text.seen && text.page ? WaitForFrameStamp(text.page, text.mark) : bench::FrameStamp();
+            text.watching = false;
+            if (frame.at > 0) {
+                textPaint.Add(frame.at - watch.wall);
+                // The bar must fit the page as that frame laid it out.
+                const bool right = frame.scrollHeight > text.viewHeight
+                                       ? text.barEnabled && text.barMax == frame.scrollHeight &&
+                                             text.barPageSize == text.viewHeight
+                                       : !text.barEnabled;
+                if (r >= 0) rangeRight += right;
+                if (!right)
+                    std::printf("round %d: bar %s, max %d, page size %d; view height %d, scrollHeight %d\n",
+                                r, text.barEnabled ? "enabled" : "disabled", text.barMax, text.barPageSize,
+                                text.viewHeight, frame.scrollHeight);
+            } else {
+                std::fprintf(stderr, "round %d: the new page's text was not seen painted\n", r);
+            }
+        }
         searchPaint.Add(painted() - wall0 - 150);
         (r + 1 < 6 ? searchPaintNew : searchPaintSeen).Add(searchPaint.ms.back());
 
@@ -192,16 +361,29 @@ int main(int argc, char** argv) {
         WaitUntil([&] { return loadedAt > t0; }, WaitMs);
         modeSwitch.Add((loadedAt - t0) / 1e6);
         modePaint.Add(painted() - w0);
+        if (distant) {
+            const double back = KillRenderers(form, frameMark, killed);
+            if (back > 0)
+                recovery.Add(back);
+            else
+                std::fprintf(stderr, "round %d: a view did not paint again after its renderer was killed\n",
+                             r);
+            ticker.stop();
+            stallRound.Add(longest / 1e6);
+        }
         if (r < 0)
-            for (Figures* f : {&answered, &done, &tabSwitch, &modeSwitch, &stall, &searchPaint, &tabPaint,
-                               &modePaint, &searchPaintNew, &searchPaintSeen})
+            for (Figures* f :
+                 {&answered, &done, &tabSwitch, &modeSwitch, &stall, &searchPaint, &tabPaint, &modePaint,
+                  &searchPaintNew, &searchPaintSeen, &textPaint, &recovery, &stallRound})
                 f->ms.clear();
     }
-    std::printf(
-        "bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, offscreen, %s, %s\n",
-        rounds, web->WritesInPlace() ? "writes in place" : "a new document per write",
-        iconPort ? "credit icons served" : "credit icons NOT served (their address is taken or elsewhere)");
-    bench::Figure("search.rounds", rounds, "rounds", 0);
+    std::printf("bench_search: %d rounds after one of warm-up, search answers delayed 150 ms, %s, offscreen, "
+                "%s, %s\n",
+                rounds, distant ? "pictures 150-400 ms late and 5 % failing" : "pictures at once",
+                web->WritesInPlace() ? "writes in place" : "a new document per write",
+                iconPort ? "credit icons served"
+                         : "credit icons NOT served (their address is taken or elsewhere)");
+    bench::Figure(Prefix + "rounds", rounds, "rounds", 0);
     answered.Print("click_to_answer", "search click -> answer, minus delay");
     done.Print("done_to_loaded", "completion message -> page loaded");
     searchPaint.Print("click_to_painted", "search click -> painted, minus delay");
@@ -212,6 +394,13 @@ int main(int argc, char** argv) {
     modeSwitch.Print("mode_switch_loaded", "display-mode switch -> page loaded");
     modePaint.Print("mode_switch_painted", "display-mode switch -> page painted");
     stall.Print("ui_stall", "longest UI stall during a search");
+    if (distant) {
+        textPaint.Print("done_to_text_painted", "completion message -> text painted");
+        bench::Figure(Prefix + "range_right_rounds", rangeRight, "rounds", 0);
+        recovery.Print("renderers_killed_to_painted", "renderers killed -> views painted");
+        std::printf("  renderers killed in a round: of the views %s\n", killed.c_str());
+        stallRound.Print("ui_stall_round", "longest UI stall, whole round");
+    }
 
     if (!shots.isEmpty()) {
         for (int mode : {0, 1}) {

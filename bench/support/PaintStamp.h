@@ -4,8 +4,13 @@
 // from that frame's callback, which runs once the frame's rendering update
 // (style, layout, paint) is done. It is stamped in the page with the wall
 // clock and read back afterwards, so the reading's own delay does not count.
+//
+// The frame stamp beside it takes the first animation frame after it is
+// armed, whatever the pictures are doing: the page's text painted, and the
+// body's scrollHeight as that frame laid it out.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWebEnginePage>
@@ -66,6 +71,57 @@ inline double WaitForPaintStamp(QWebEnginePage* page, int mark) {
         },
         20000);
     return at;
+}
+
+// Arms the frame stamp with serial `mark` in the document the page holds now:
+// the next animation frame, not waiting for pictures.
+inline void ArmFrameStamp(QWebEnginePage* page, int mark) {
+    page->runJavaScript(
+        QStringLiteral("(function (mark) {"
+                       "  window.__frame = {mark: mark, at: 0, height: -1};"
+                       "  requestAnimationFrame(function () {"
+                       "    var c = new MessageChannel();"
+                       "    c.port1.onmessage = function () { if (window.__frame.mark !== mark) return;"
+                       "      window.__frame.height = document.body ? document.body.scrollHeight : -1;"
+                       "      window.__frame.at = performance.timeOrigin + performance.now(); };"
+                       "    c.port2.postMessage(0); });"
+                       "})(%1)")
+            .arg(mark),
+        QWebEngineScript::ApplicationWorld);
+}
+
+struct FrameStamp {
+    double at = 0;         // wall ms; 0 when it did not come
+    int scrollHeight = -1; // document.body.scrollHeight in that frame; -1 without a body
+};
+
+// Waits for the frame stamp with serial `mark`, read the way WaitForPaintStamp
+// reads its own. A page that goes away meanwhile (a renderer recovered into a
+// new one) gives no stamp.
+inline FrameStamp WaitForFrameStamp(QWebEnginePage* page, int mark, int timeoutMs = 20000) {
+    FrameStamp stamp;
+    const QPointer<QWebEnginePage> held(page);
+    WaitUntil(
+        [&] {
+            Settle(8);
+            if (!held) return true;
+            auto read = std::make_shared<QVariantList>();
+            auto answered = std::make_shared<bool>(false);
+            held->runJavaScript(QStringLiteral("(window.__frame && window.__frame.mark === %1) ?"
+                                               " [window.__frame.at, window.__frame.height] : [0, -1]")
+                                    .arg(mark),
+                                QWebEngineScript::ApplicationWorld, [read, answered](const QVariant& v) {
+                                    *read = v.toList();
+                                    *answered = true;
+                                });
+            if (!WaitUntil([&] { return *answered || !held; }, 5000) || !held) return !held;
+            if (read->size() != 2 || (*read)[0].toDouble() <= 0) return false;
+            stamp.at = (*read)[0].toDouble();
+            stamp.scrollHeight = (*read)[1].toInt();
+            return true;
+        },
+        timeoutMs);
+    return stamp;
 }
 
 } // namespace bench
