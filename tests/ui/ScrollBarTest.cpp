@@ -114,6 +114,8 @@ TEST_F(ScrollFixture, PageThatFitsDisablesTheBar) {
 TEST_F(ScrollFixture, ClosingWhileAMeasurementIsPendingIsQuiet) {
     Page(1000);
     bar->ScrollDown();
+    // A page that has not told its height yet is asked for it.
+    WriteHtml(view, "<body scroll=\"no\"><div style=\"height:2000px\"></div></body>");
     QSignalSpy measured(bar, &TMyScrollBar::RangeUpdated);
     bar->UpdateRange();
     host.reset();

@@ -26,8 +26,8 @@ const QString& ReportToken() {
     return token;
 }
 
-constexpr QLatin1String ParsedReport("parsed");
-constexpr QLatin1String HeightReport("height");
+constexpr QLatin1String ParsedReport("parsed:");
+constexpr QLatin1String HeightReport("height:");
 
 const QString& WriteFunction() {
     static const QString function = ScriptFunction(QStringLiteral("write-in-place"));
@@ -64,6 +64,7 @@ void TDocumentWriter::Write(TWebPage* page, const QByteArray& bytes) {
     TPageDocument& document = page->Document();
     document.bytes = bytes;
     document.parsed = false;
+    document.height = -1;
     m_target = page;
     m_inPlace = document.writable && g_inPlaceWrites && document.writes < WritesPerDocument;
     if (m_inPlace) {
@@ -81,10 +82,15 @@ void TDocumentWriter::WriteInPlace(TWebPage* page, const QByteArray& bytes) {
     const quint64 serial = ++m_serial;
     const QString call = ScriptCall(
         WriteFunction(), {QString::fromLatin1(bytes.toBase64()), ReportToken(), static_cast<double>(serial)});
-    page->runJavaScript(call, QWebEngineScript::ApplicationWorld, [this, page, serial](const QVariant&) {
-        // Written: the page may be shown, its pictures still loading.
-        if (serial == m_serial && page == m_target) MarkParsed(page);
-    });
+    page->runJavaScript(call, QWebEngineScript::ApplicationWorld,
+                        [this, page, serial](const QVariant& height) {
+                            // Written: the page may be shown, its pictures still loading.
+                            if (serial != m_serial || page != m_target) return;
+                            bool ok = false;
+                            const int h = height.toInt(&ok);
+                            if (ok && h >= 0) page->Document().height = h;
+                            MarkParsed(page);
+                        });
 }
 
 void TDocumentWriter::Revisit(TWebPage* page) {
@@ -125,11 +131,24 @@ void TDocumentWriter::MarkParsed(TWebPage* page) {
 }
 
 void TDocumentWriter::ReadReport(TWebPage* page, const QString& report) {
-    if (report == ParsedReport) {
-        if (page == m_target) MarkParsed(page);
+    const auto reported = [&report](QLatin1String kind) {
+        bool ok = false;
+        const int h = QStringView(report).mid(kind.size()).toInt(&ok);
+        return ok && h >= 0 ? h : -1;
+    };
+    if (report.startsWith(ParsedReport)) {
+        if (page != m_target) return;
+        page->Document().height = reported(ParsedReport);
+        MarkParsed(page);
         return;
     }
-    if (report == HeightReport) {
+    if (report.startsWith(HeightReport)) {
+        const int h = reported(HeightReport);
+        if (h < 0) return;
+        // A document still on its way reports nothing the view may use yet:
+        // its own write (or load) gives the height once it is parsed.
+        if (!page->Document().bytes.isEmpty() && !page->Document().parsed) return;
+        page->Document().height = h;
         emit HeightChanged(page);
         return;
     }

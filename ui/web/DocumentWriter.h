@@ -44,7 +44,7 @@ public:
 signals:
     void Parsed(TWebPage* page);        // the latest write is parsed in the page: show it
     void Completed();                   // the latest write is complete, pictures included
-    void HeightChanged(TWebPage* page); // the height of the page's generated document changed
+    void HeightChanged(TWebPage* page); // the page's document reported a new height (Document().height)
 
 private:
     void WriteInPlace(TWebPage* page, const QByteArray& bytes);

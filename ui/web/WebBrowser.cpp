@@ -19,7 +19,7 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {
     connect(m_writer, &TDocumentWriter::Parsed, this, &TWebBrowser::DocumentParsed);
     connect(m_writer, &TDocumentWriter::Completed, this, &TWebBrowser::WriteCompleted);
     connect(m_writer, &TDocumentWriter::HeightChanged, this, [this](TWebPage* page) {
-        if (IsShown(page) && !AwaitsDocument(page)) emit ProgressChange(0, 100);
+        if (IsShown(page)) emit ProgressChange(0, 100);
     });
     m_pages = new TKeptPages(this, [this] { return NewPage(); });
     connect(m_pages, &TKeptPages::Discarding, m_writer, &TDocumentWriter::Discard);
@@ -154,6 +154,15 @@ QString TWebBrowser::LocationURL() const {
 void TWebBrowser::BodyScrollHeight(std::function<void(std::optional<int>)> done) {
     if (!m_hasDocument || !m_gate.IsOpen()) {
         done(std::nullopt);
+        return;
+    }
+    // A generated document reports its height whenever it changes (when
+    // written, at its first layout, as pictures arrive, on a resize): that
+    // is its height now, with no round trip to a renderer that is busy
+    // drawing it.
+    const TWebPage* page = m_pages->Current();
+    if (page->HoldsGenerated() && !AwaitsDocument(page) && page->Document().height >= 0) {
+        done(page->Document().height);
         return;
     }
     m_pages->Current()->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : null"),

@@ -1,5 +1,5 @@
-// Tells the view whenever the height of the document (the body's scrollHeight)
-// changes: at its first layout, as its pictures arrive or fail, and when the
+// Tells the view the height of the document (the body's scrollHeight) whenever
+// it changes: at its first layout, as its pictures arrive or fail, and when the
 // view is resized, so that the view's scroll bar measures the page the user
 // sees rather than waiting for its last picture. A resize observer reports
 // from the rendering update, before that frame is painted. A write into the
@@ -14,7 +14,7 @@
     var h = b.scrollHeight;
     if (h === last) return;
     last = h;
-    console.log(report);
+    console.log(report + h);
   };
   var observe = function () {
     if (document.documentElement) observer.observe(document.documentElement);

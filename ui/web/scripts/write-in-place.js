@@ -14,6 +14,9 @@
   if (location.hash) history.replaceState(null, '', location.href.split('#')[0]);
   document.open();
   document.write(text);
+  // The whole text is parsed by now: its style comes before the first
+  // layout, which would otherwise be done twice.
+  velmoraStyleScrollNo();
   document.close();
   window.scrollTo(0, 0);
   velmoraRouteLinks();
@@ -39,5 +42,7 @@
     one();
   };
   if (document.readyState === 'complete') settle(); else window.addEventListener('load', settle);
-  return serial;
+  // The height of the written document, laid out: the view's scroll bar
+  // measures it without asking again.
+  return document.body ? document.body.scrollHeight : -1;
 })
