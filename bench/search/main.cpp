@@ -71,10 +71,12 @@ public:
     qint64 at = -1;
     double wall = 0;
     QElapsedTimer* clock = nullptr;
+    std::function<void()> arrived; // called as it arrives, before the window handles it
     bool eventFilter(QObject*, QEvent* e) override {
         if (EventMessage(e) == WM_SEARCH_DONE) {
             at = clock->nsecsElapsed();
             wall = WallMs();
+            if (arrived) arrived();
         }
         return false;
     }
@@ -260,13 +262,21 @@ int main(int argc, char** argv) {
         if (!page->Document().parsed || page->Document().bytes == text.before) return;
         text.seen = true;
         text.page = page;
-        text.mark = ++frameMark;
         text.barEnabled = bar->isEnabled();
         text.barMax = bar->Max();
         text.barPageSize = bar->PageSize();
         text.viewHeight = web->ViewHeight();
-        ArmFrameStamp(page, text.mark);
+        ArmFrameStamp(page, text.mark); // for a page given a new document rather than written into
     });
+    // The answer's page is written into one of the view's pages: each of them
+    // stamps the first frame after its content changes, which is the first
+    // frame that shows the new text.
+    watch.arrived = [&] {
+        if (!text.watching) return;
+        text.mark = ++frameMark;
+        for (TWebPage* page : web->findChildren<TWebPage*>())
+            bench::ArmContentStamp(page, text.mark);
+    };
     auto idle = [&] { return SearchIdle(form); };
     if (!WaitUntil([&] { return tabs->count() == 1 && idle(); }, WaitMs)) {
         std::fprintf(stderr, "first search did not finish\n");

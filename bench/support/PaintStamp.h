@@ -74,17 +74,47 @@ inline double WaitForPaintStamp(QWebEnginePage* page, int mark) {
 }
 
 // Arms the frame stamp with serial `mark` in the document the page holds now:
-// the next animation frame, not waiting for pictures.
+// the next animation frame, not waiting for pictures. A stamp of that serial
+// armed by ArmContentStamp whose content has changed already stays.
 inline void ArmFrameStamp(QWebEnginePage* page, int mark) {
     page->runJavaScript(
+        QStringLiteral(
+            "(function (mark) {"
+            "  if (window.__frame && window.__frame.mark === mark && window.__frame.changed) return;"
+            "  window.__frame = {mark: mark, at: 0, height: -1};"
+            "  requestAnimationFrame(function () {"
+            "    var c = new MessageChannel();"
+            "    c.port1.onmessage = function () { if (window.__frame.mark !== mark) return;"
+            "      window.__frame.height = document.body ? document.body.scrollHeight : -1;"
+            "      window.__frame.at = performance.timeOrigin + performance.now(); };"
+            "    c.port2.postMessage(0); });"
+            "})(%1)")
+            .arg(mark),
+        QWebEngineScript::ApplicationWorld);
+}
+
+// Arms the frame stamp with serial `mark` for the next content written into
+// the document the page holds: the first animation frame after the content
+// changed, which is the first frame that can show it. Armed before a write
+// into the page, it times the write itself rather than the moment the
+// program reports it. A page given a new document instead loses it: arm the
+// frame stamp of the same serial then (ArmFrameStamp keeps this one when it
+// has fired).
+inline void ArmContentStamp(QWebEnginePage* page, int mark) {
+    page->runJavaScript(
         QStringLiteral("(function (mark) {"
-                       "  window.__frame = {mark: mark, at: 0, height: -1};"
-                       "  requestAnimationFrame(function () {"
-                       "    var c = new MessageChannel();"
-                       "    c.port1.onmessage = function () { if (window.__frame.mark !== mark) return;"
-                       "      window.__frame.height = document.body ? document.body.scrollHeight : -1;"
-                       "      window.__frame.at = performance.timeOrigin + performance.now(); };"
-                       "    c.port2.postMessage(0); });"
+                       "  var f = window.__frame = {mark: mark, at: 0, height: -1, changed: false};"
+                       "  var o = new MutationObserver(function () {"
+                       "    o.disconnect();"
+                       "    if (window.__frame !== f) return;"
+                       "    f.changed = true;"
+                       "    requestAnimationFrame(function () {"
+                       "      var c = new MessageChannel();"
+                       "      c.port1.onmessage = function () { if (window.__frame !== f) return;"
+                       "        f.height = document.body ? document.body.scrollHeight : -1;"
+                       "        f.at = performance.timeOrigin + performance.now(); };"
+                       "      c.port2.postMessage(0); }); });"
+                       "  o.observe(document, {childList: true, subtree: true});"
                        "})(%1)")
             .arg(mark),
         QWebEngineScript::ApplicationWorld);
