@@ -49,10 +49,12 @@
 #include "tests/support/ProxyProcess.h"
 #include "tests/support/QtTestUtil.h"
 #include "tests/support/WindowDriver.h"
+#include "tests/update/UpdateTestUtil.h"
 #include "ui/Application.h"
 #include "ui/Messages.h"
 #include "ui/PictureButton.h"
 #include "ui/web/WebBrowser.h"
+#include "update/myupdate.h"
 
 namespace {
 
@@ -394,6 +396,9 @@ int RunDown(const std::string& primary, const std::string& fallback, double spaw
 
 int RunChild(int argc, char** argv) {
     const std::string mode = argv[2];
+    // The key the announced release is signed with: the window's update
+    // takes it when made, and only then fetches the release at all.
+    if (mode == "quit-update" && argc >= 5) UpdatePublicKey = argv[4];
     int qtArgc = 1;
     char name[] = "bench_faults";
     char* qtArgv[] = {name, nullptr};
@@ -452,8 +457,11 @@ bool Relay(const char* what, const ChildRun& run) {
 
 // Close to exit of the program with one request stalled; false when the
 // stalled state was not reached or the close time is missing.
-bool Quit(const char* self, const char* what, const char* mode, const std::string& base) {
-    const ChildRun run = Spawn(self, {QString::fromLatin1(mode), QString::fromStdString(base)}, 60000);
+bool Quit(const char* self, const char* what, const char* mode, const std::string& base,
+          const std::string& publicKey = {}) {
+    QStringList args = {QString::fromLatin1(mode), QString::fromStdString(base)};
+    if (!publicKey.empty()) args << QString::fromStdString(publicKey);
+    const ChildRun run = Spawn(self, args, 60000);
     const double closing = run.Value(QStringLiteral("closing-at")).toDouble();
     if (closing <= 0 || run.Value(QStringLiteral("stalled")) != QStringLiteral("yes")) {
         std::printf("quit while %s stalled: not measured (%s)\n", what,
@@ -497,12 +505,20 @@ int main(int argc, char** argv) {
     // announces a release whose archive it never serves. A stalled request is
     // held far beyond the client's limits: the server never answers. Both
     // serve the control paths, which switch the stalls and count the requests.
+    // The release is signed, as every release the program installs must be:
+    // its signature is served at once, the archive never.
     std::unique_ptr<ProxyProcess> proxy, releaseProxy;
+    std::unique_ptr<ScratchDir> releaseDir;
+    const MinisignKey key;
     try {
+        releaseDir = std::make_unique<ScratchDir>();
+        const fs::path archive = releaseDir->path() / "update.zip";
+        WriteZip(archive, {{"VelmoraUpdate", "#!/bin/sh\n", 0100755}});
+        key.SignFile(archive, ReleaseWords("v1.1", "VelmoraUpdate"));
         proxy = std::make_unique<ProxyProcess>(std::vector<std::string>{"--control", "--stall-ms", "120000"});
-        releaseProxy = std::make_unique<ProxyProcess>(
-            std::vector<std::string>{"--control", "--stall-ms", "120000", "--release-version", "v1.1",
-                                     "--update-name", "VelmoraUpdate", "--stall-path", UpdatePath});
+        releaseProxy = std::make_unique<ProxyProcess>(std::vector<std::string>{
+            "--control", "--stall-ms", "120000", "--release-version", "v1.1", "--update-name",
+            "VelmoraUpdate", "--update-archive", archive.string(), "--stall-path", UpdatePath});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_faults: %s\n", e.what());
         return 1;
@@ -523,7 +539,7 @@ int main(int argc, char** argv) {
     SetStall(proxy->baseUrl(), "");
     measured &= Quit(self, "a shop", "quit-shop", proxy->baseUrl());
     SetStall(proxy->baseUrl(), "");
-    measured &= Quit(self, "the update download", "quit-update", releaseProxy->baseUrl());
+    measured &= Quit(self, "the update download", "quit-update", releaseProxy->baseUrl(), key.PublicKey());
     std::fflush(stdout);
 
     int primary = LocalServer::ClosedPort(), fallback = LocalServer::ClosedPort();
