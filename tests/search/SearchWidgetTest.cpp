@@ -166,7 +166,9 @@ protected:
         auto* b = Find<TMyScrollBar>(bar);
         ASSERT_TRUE(v && b);
         const QString counted = QStringLiteral("document.querySelectorAll('%1').length").arg(items);
-        ASSERT_TRUE(WaitUntil([&] { return RunJs(v, counted).toInt() == count; })) << what;
+        int shown = -1;
+        ASSERT_TRUE(WaitUntil([&] { return (shown = RunJs(v, counted).toInt()) == count; }))
+            << what << ": the view shows " << shown;
         EXPECT_TRUE(
             RunJs(v, "Array.prototype.some.call(document.images, function (i) { return !i.complete; })")
                 .toBool())
@@ -184,6 +186,19 @@ protected:
         EXPECT_TRUE(measured) << what << ": page " << height << " px in a view of " << v->ViewHeight()
                               << " px, bar " << (b->isEnabled() ? "enabled" : "disabled") << " to "
                               << b->Max() << " over " << b->PageSize();
+    }
+
+    // The pictures held so far come (as failures), and the page finishes
+    // loading, as a page does before the user moves on; later ones are held.
+    static void LetPicturesThrough(LocalServer& pictures, TWebBrowser* view) {
+        pictures.Release();
+        EXPECT_TRUE(WaitUntil([&] {
+            return RunJs(view,
+                         "document.readyState == 'complete' && "
+                         "Array.prototype.every.call(document.images, function (i) { return i.complete; })")
+                .toBool();
+        }));
+        pictures.Hold();
     }
 
     SearchServer server;
@@ -765,6 +780,7 @@ TEST_F(SearchWidget, BarsMeasureANewPageBeforeItsPictures) {
         ASSERT_TRUE(WaitForSearches(++searches));
         ExpectMeasuredBeforePictures("web", "ScrollBar", "div.div_pic", step.count, step.tall,
                                      "result page of " + std::to_string(step.count));
+        LetPicturesThrough(pictures, View("web"));
     }
 
     ClickTab(Find<QTabWidget>("bsSkinNotebook1")->tabBar(), 1);
@@ -775,6 +791,7 @@ TEST_F(SearchWidget, BarsMeasureANewPageBeforeItsPictures) {
         ASSERT_TRUE(WaitForSearches(++searches));
         ExpectMeasuredBeforePictures("web2", "ScrollBar2", "div.item", step.count, step.tall,
                                      "seller list of " + std::to_string(step.count));
+        LetPicturesThrough(pictures, View("web2"));
     }
 
     server.SetSellers(3);
@@ -788,6 +805,7 @@ TEST_F(SearchWidget, BarsMeasureANewPageBeforeItsPictures) {
         ASSERT_TRUE(ClickElement(View("web2"), "div.item", seller++));
         ExpectMeasuredBeforePictures("webShop", "MyScrollBar1", "div.div_pic", step.count, step.tall,
                                      "shop of " + std::to_string(step.count));
+        LetPicturesThrough(pictures, View("webShop"));
     }
 }
 
